@@ -1,0 +1,3 @@
+#include "GuiTestRunner.h"
+
+int main(int argc, char** argv) { return testsupport::RunGuiTests(argc, argv); }
