@@ -4,53 +4,87 @@
 
 namespace {
 
-struct TokenCase {
+enum class Op { CountChar, CountTokens, GetToken, TokenOrEmpty, FileName, Directory, ChangeExt };
+
+struct Case {
+    Op op;
     const char* text;
-    char sep;
-    int index;
+    int n;           // field index (GetToken, TokenOrEmpty)
+    char sep;        // separator or counted character
+    const char* ext; // ChangeExtension's new extension
     const char* expected;
 };
 
-TEST(StrHlp, GetTokenTable) {
-    const TokenCase cases[] = {
-        {"a|b|c", '|', 1, "b"},  {"a|b|c", '|', 2, "c"},    {"a|b|c", '|', 3, "a"},
-        {"a|", '|', 1, ""},      {"|a", '|', 0, ""},        {"a|b|c", '|', -2, "a"},
-        {"abc", '|', 0, "abc"},  {"", '|', 0, ""},          {"a||c", '|', 1, ""},
+const char* OpName(Op op) {
+    static const char* names[] = {"CountChar", "CountTokens",   "GetToken",       "TokenOrEmpty",
+                                  "GetFileName", "GetDirectory", "ChangeExtension"};
+    return names[static_cast<int>(op)];
+}
+
+wxString Apply(StrHlp& h, const Case& c) {
+    switch (c.op) {
+    case Op::CountChar: return wxString::Format("%d", h.CountChar(c.sep, c.text));
+    case Op::CountTokens: return wxString::Format("%d", h.CountTokens(c.text, c.sep));
+    case Op::GetToken: return h.GetToken(c.n, c.text, c.sep);
+    case Op::TokenOrEmpty: return h.TokenOrEmpty(c.n, c.text, c.sep);
+    case Op::FileName: return h.GetFileName(c.text);
+    case Op::Directory: return h.GetDirectory(c.text);
+    case Op::ChangeExt: return h.ChangeExtension(c.text, c.ext);
+    }
+    return "?";
+}
+
+TEST(StrHlp, Rules) {
+    const Case cases[] = {
+        // Counting: empty fields count, an empty text has no fields.
+        {Op::CountChar, "a_b_c", 0, '_', "", "2"},
+        {Op::CountChar, "", 0, '_', "", "0"},
+        {Op::CountTokens, "a_b_c", 0, '_', "", "3"},
+        {Op::CountTokens, "", 0, '_', "", "0"},
+        {Op::CountTokens, "_", 0, '_', "", "2"},
+        {Op::CountTokens, "abc", 0, '_', "", "1"},
+        // GetToken: a missing field, and any index <= 0, give field 0.
+        {Op::GetToken, "a|b|c", 1, '|', "", "b"},
+        {Op::GetToken, "a|b|c", 2, '|', "", "c"},
+        {Op::GetToken, "a|b|c", 3, '|', "", "a"},
+        {Op::GetToken, "a|b|c", -2, '|', "", "a"},
+        {Op::GetToken, "a|", 1, '|', "", ""},
+        {Op::GetToken, "|a", 0, '|', "", ""},
+        {Op::GetToken, "a||c", 1, '|', "", ""},
+        {Op::GetToken, "abc", 0, '|', "", "abc"},
+        {Op::GetToken, "abc", 1, '|', "", "abc"},
+        {Op::GetToken, "", 0, '|', "", ""},
+        // TokenOrEmpty: for outside data, a missing field reads as empty.
+        {Op::TokenOrEmpty, "a|b|c", 2, '|', "", "c"},
+        {Op::TokenOrEmpty, "a|b|c", 3, '|', "", ""},
+        {Op::TokenOrEmpty, "a|b|c", -1, '|', "", ""},
+        {Op::TokenOrEmpty, "a|b|c", 0, '|', "", "a"},
+        // Paths are "/"-separated; a backslash is an ordinary character.
+        {Op::FileName, "/var/log/x.ldf", 0, 0, "", "x.ldf"},
+        {Op::FileName, "/var/log/", 0, 0, "", ""},
+        {Op::FileName, "x.ldf", 0, 0, "", "x.ldf"},
+        {Op::FileName, "", 0, 0, "", ""},
+        {Op::FileName, "/a\\b.ldf", 0, 0, "", "a\\b.ldf"},
+        {Op::Directory, "/var/log/x.ldf", 0, 0, "", "/var/log/"},
+        {Op::Directory, "x.ldf", 0, 0, "", ""},
+        {Op::Directory, "/x", 0, 0, "", "/"},
+        // ChangeExtension: only the last point of the last component counts.
+        {Op::ChangeExt, "/a/b.c.ldf", 0, 0, "csv", "/a/b.c.csv"},
+        {Op::ChangeExt, "report", 0, 0, "csv", "report.csv"},
+        {Op::ChangeExt, "/a.d/report", 0, 0, "csv", "/a.d/report.csv"},
+        {Op::ChangeExt, "x.", 0, 0, "csv", "x.csv"},
     };
     StrHlp h;
-    for (const auto& c : cases)
-        EXPECT_EQ(h.GetToken(c.index, c.text, c.sep), wxString(c.expected))
-            << c.text << " [" << c.index << "]";
-}
-
-TEST(StrHlp, TokenOrEmptyTreatsMissingFieldsAsEmpty) {
-    StrHlp h;
-    EXPECT_EQ(h.TokenOrEmpty(3, "a|b|c", '|'), "");
-    EXPECT_EQ(h.TokenOrEmpty(2, "a|b|c", '|'), "c");
-    EXPECT_EQ(h.TokenOrEmpty(-1, "a|b|c", '|'), "");
-}
-
-TEST(StrHlp, CountsAndPaths) {
-    StrHlp h;
-    EXPECT_EQ(h.CountTokens("a_b_c", '_'), 3);
-    EXPECT_EQ(h.CountTokens("", '_'), 0);
-    EXPECT_EQ(h.CountTokens("_", '_'), 2);
-    EXPECT_EQ(h.CountChar('_', "a_b_c"), 2);
-    EXPECT_EQ(h.GetFileName("/var/log/x.ldf"), "x.ldf");
-    EXPECT_EQ(h.GetFileName("/var/log/"), "");
-    EXPECT_EQ(h.GetFileName("x.ldf"), "x.ldf");
-    EXPECT_EQ(h.GetDirectory("/var/log/x.ldf"), "/var/log/");
-    EXPECT_EQ(h.GetDirectory("x.ldf"), "");
-    EXPECT_EQ(h.ChangeExtension("/a/b.c.ldf", "csv"), "/a/b.c.csv");
-    EXPECT_EQ(h.ChangeExtension("report", "csv"), "report.csv");
-    EXPECT_EQ(h.ChangeExtension("/a.d/report", "csv"), "/a.d/report.csv");
+    for (const Case& c : cases)
+        EXPECT_EQ(Apply(h, c), wxString(c.expected))
+            << OpName(c.op) << "(\"" << c.text << "\", n=" << c.n << ", sep='" << c.sep << "')";
 }
 
 TEST(StrHlp, SecondResultOverwritesFirst) {
     StrHlp h;
     const wxString& first = h.GetToken(0, "a|b", '|');
-    h.GetToken(1, "a|b", '|');
-    EXPECT_EQ(first, "b");
+    h.GetFileName("/x/y");
+    EXPECT_EQ(first, "y");
 }
 
 }  // namespace
