@@ -1,0 +1,114 @@
+// List of the connected senders in the server window: one row per session with
+// an activity light that flashes when a record arrives and fades on a 40 ms
+// timer, a check box that shows or hides the sender's live plot, and three text
+// columns (client name, sender text, session start).
+//
+// Threads: everything runs on the user-interface thread except FindByName and
+// Activity, which any thread may call (the sessions' workers do). The rows are
+// guarded by the list's own lock; a row's activity frame is atomic. Activity never
+// calls the toolkit: the repaint is requested on the user-interface thread, at
+// most one request outstanding. A caller may hold its own lock while calling in;
+// the list's lock is never held while it calls out. Worker calls must not be made
+// once the list's destruction has begun.
+//
+// Toggling a check box sends a wxCommandEvent of type wxEVT_CHECKLISTBOX
+// (wxEVT_COMMAND_CHECKLISTBOX_TOGGLED) to the parent's event handler: the list's
+// id, GetInt() the row, GetExtraLong() 1 when now checked and 0 when not, the list
+// as event object.
+#pragma once
+
+#include <atomic>
+#include <wx/imaglist.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+#include <wx/vlbox.h>
+
+// One row of the client list.
+class ClientListItem : public wxObject {
+public:
+    explicit ClientListItem(const wxString& name = wxString());
+    ~ClientListItem() override;
+
+    wxString m_texts[3];  // 0 client name, 1 sender text, 2 start date and time
+    std::atomic<unsigned char> m_activity{9};  // light frame: 0 just active .. 9 idle
+    bool m_checked = true;
+};
+
+WX_DECLARE_LIST(ClientListItem, ItemList);  // does not own its elements
+
+class ClientListCtrl : public wxVListBox {
+public:
+    // Columns and frames of the light.
+    static const int kColumns = 3;
+    static const int kActivityFrames = 10;
+    static const int kTimerId = 1;
+    static const int kTimerMs = 40;
+
+    // For dynamic creation; Create makes the window.
+    ClientListCtrl();
+    ClientListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize, long style = 0);
+    ~ClientListCtrl() override;
+
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+
+    // Rows (index = position, from 0). User-interface thread unless noted.
+    // A new row: name in column 0, idle light, checked; returns its index.
+    int Add(const wxString& name);
+    // Replaces one column's text (shown at the next repaint, within 40 ms); an
+    // unknown row or column is ignored.
+    void SetItemText(int row, int column, const wxString& text);
+    // Removes a row; the rows after it move up. An unknown row is ignored.
+    void Delete(int row);
+    // Removes every row.
+    void Clear();
+    // Any thread: lights the row's activity light (frame 0) and requests a repaint.
+    // An unknown row is ignored.
+    void Activity(int row);
+    // Any thread: index of the first row whose name equals name exactly, or -1.
+    int FindByName(const wxString& name) const;
+
+    // Snapshots (any thread).
+    int CountRows() const;
+    wxString GetItemText(int row, int column) const;  // empty when unknown
+    bool IsChecked(int row) const;                    // false when unknown
+    int GetActivity(int row) const;                   // -1 when unknown
+
+    // Draws rows as the list's own paint does, top row at y 0, into any dc of
+    // the given width (for pictures and tests).
+    void RenderRows(wxDC& dc, int width) const;
+
+protected:
+    wxSize DoGetBestSize() const override;
+    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    wxCoord OnMeasureItem(size_t n) const override;
+    void OnDrawSeparator(wxDC& dc, wxRect& rect, size_t n) const override;
+    void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
+
+private:
+    void Init();
+    void RequestRepaint();  // any thread; coalesced
+    void DeleteAllRows();
+
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    wxColour m_gridColour;
+    wxFont m_font;
+    int m_rowHeight = 17;
+    int m_columnX[kColumns] = {31, 170, 220};
+    ItemList m_items;                       // guarded by m_lock
+    wxImageList* m_activityImages = nullptr;  // owned
+    wxTimer m_timer;
+    mutable wxCriticalSection m_lock;
+    std::atomic<bool> m_repaintPending{false};
+
+    wxDECLARE_DYNAMIC_CLASS(ClientListCtrl);
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,365 @@
+#include "RtPlotter.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+#include <wx/tooltip.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(RtPlotter, wxControl);
+
+wxBEGIN_EVENT_TABLE(RtPlotter, wxControl)
+    EVT_MOTION(RtPlotter::OnMotion)
+    EVT_LEFT_DOWN(RtPlotter::OnLeftDown)
+    EVT_LEFT_UP(RtPlotter::OnLeftUp)
+    EVT_KEY_DOWN(RtPlotter::OnKeyDown)
+    EVT_PAINT(RtPlotter::OnPaint)
+    EVT_SET_FOCUS(RtPlotter::OnSetFocus)
+    EVT_KILL_FOCUS(RtPlotter::OnKillFocus)
+    EVT_SIZE(RtPlotter::OnSize)
+    EVT_ERASE_BACKGROUND(RtPlotter::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+// A two-line first text makes the platform's tooltip multi-line from the start;
+// the text is replaced on every mouse move.
+const char* const kInitialTip = "Dummy text\n to force line break in tooltip";
+
+const wxColour kZeroLineColour(0, 192, 0);
+
+}  // namespace
+
+RtPlotter::RtPlotter() { Init(); }
+
+RtPlotter::RtPlotter(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    Init();
+    Create(parent, id, pos, size, style);
+}
+
+RtPlotter::~RtPlotter() {
+    wxCriticalSectionLocker lock(m_lock);
+    m_data.ClearCurves();
+}
+
+void RtPlotter::Init() {
+    m_title.clear();
+    m_plotColour = wxColour(0, 80, 0);
+    m_bgColour = wxColour(32, 32, 48);
+    m_gridColour = wxColour(0, 128, 0);
+    m_labelColour = wxColour(255, 255, 220);
+    m_titleColour = wxColour(255, 255, 255);
+    m_font = *wxSMALL_FONT;
+    m_font.SetPointSize(7);
+    m_titleFont = wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold());
+    m_scale = livemath::LogScale();
+    m_offset9dB = true;
+    m_plotRect = wxRect();
+    m_topMargin = 16;
+    m_bottomMargin = 12;
+    m_leftMargin = 22;
+    m_rightMargin = 2;
+    m_markerColour = wxColour(255, 255, 255);
+    m_markerPos = -9.0f;
+    m_showMarker = true;
+    m_markerStyle = wxPENSTYLE_DOT;
+    wxCriticalSectionLocker lock(m_lock);
+    m_data.m_labelInterval = 40;
+    m_data.m_maxPoints = 0;
+    m_data.m_rowCount = 0;
+}
+
+bool RtPlotter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    const bool ok = wxControl::Create(parent, id, pos, size, style, wxDefaultValidator, "control");
+    if (ok) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        RecalcLayout();
+        SetToolTip(new wxToolTip(kInitialTip));
+    }
+    wxToolTip::Enable(true);
+    wxToolTip::SetDelay(0);
+    return ok;
+}
+
+wxSize RtPlotter::DoGetBestSize() const { return wxSize(400, 100); }
+
+// ---------------------------------------------------------------------------
+// Curves and data
+
+void RtPlotter::ClearCurves() {
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        m_data.ClearCurves();
+    }
+    Refresh();
+}
+
+int RtPlotter::AddCurve(const wxString& name, const wxColour& colour) {
+    wxCriticalSectionLocker lock(m_lock);
+    return m_data.AddCurve(name, colour);
+}
+
+void RtPlotter::AddValue(int curve, float value, const wxString& timeText) {
+    wxCriticalSectionLocker lock(m_lock);
+    m_data.AddValue(curve, value, timeText);
+}
+
+void RtPlotter::AddValues(unsigned int count, const float* values, const wxString& timeText) {
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        m_data.AddValues(count, values, timeText);
+    }
+    RequestRepaint();
+}
+
+void RtPlotter::RequestRepaint() {
+    // Only one request in flight: later rows are drawn by the repaint it causes.
+    if (m_repaintPending.exchange(true)) return;
+    CallAfter([this] {
+        m_repaintPending.store(false);
+        Refresh();
+    });
+}
+
+int RtPlotter::GetCurveCount() const {
+    wxCriticalSectionLocker lock(m_lock);
+    return m_data.CurveCount();
+}
+
+int RtPlotter::GetPointCount(int curve) const {
+    wxCriticalSectionLocker lock(m_lock);
+    return m_data.PointCount(curve);
+}
+
+int RtPlotter::GetRowCount() const {
+    wxCriticalSectionLocker lock(m_lock);
+    return m_data.m_rowCount;
+}
+
+int RtPlotter::GetMaxPoints() const {
+    wxCriticalSectionLocker lock(m_lock);
+    return m_data.m_maxPoints;
+}
+
+// ---------------------------------------------------------------------------
+// Display settings
+
+void RtPlotter::SetLogScale(bool logScale) {
+    m_scale = logScale ? livemath::LogScale() : livemath::LinearScale();
+    Refresh();
+}
+
+void RtPlotter::SetOffset9dB(bool on) {
+    m_offset9dB = on;
+    Refresh();
+}
+
+void RtPlotter::SetMarkerPos(float levelDb) {
+    m_markerPos = levelDb;
+    Refresh();
+}
+
+void RtPlotter::SetShowMarker(bool show) {
+    m_showMarker = show;
+    Refresh();
+}
+
+void RtPlotter::SetCaption(const wxString& text) {
+    m_title = text;
+    Refresh();
+}
+
+void RtPlotter::SetCaptionColour(const wxColour& colour) {
+    m_titleColour = colour;
+    Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void RtPlotter::RecalcLayout() {
+    const wxSize client = GetClientSize();
+    const livemath::Area a = livemath::LayoutArea(client.x, client.y, m_leftMargin, m_topMargin,
+                                                  m_rightMargin, m_bottomMargin);
+    m_plotRect = wxRect(a.left, a.top, a.width, a.height);
+    wxCriticalSectionLocker lock(m_lock);
+    m_data.SetMaxPoints(a.width);
+}
+
+int RtPlotter::ValueToY(float value) const {
+    return livemath::ValueToY(value, m_scale, m_plotRect.y, m_plotRect.height);
+}
+
+void RtPlotter::BuildScale(wxArrayString& labels, wxArrayInt& positions) const {
+    labels.Empty();
+    positions.Empty();
+    for (const livemath::Tick& t : livemath::ScaleTicks(m_scale, m_offset9dB)) {
+        labels.Add(t.label);
+        positions.Add(ValueToY(t.value));
+    }
+}
+
+wxString RtPlotter::LevelTipAt(const wxPoint& pt) const {
+    const wxRect& r = m_plotRect;
+    if (pt.x < r.x || pt.y < r.y || pt.x - r.x >= r.width || pt.y - r.y >= r.height) return wxString();
+    const float level = livemath::LevelAtY(pt.y, m_scale, r.y, r.height);
+    return livemath::LevelText(level, m_offset9dB);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void RtPlotter::PaintTo(wxDC& dc) {
+    const wxSize client = GetClientSize();
+    const wxRect& r = m_plotRect;
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(m_bgColour));
+    dc.DrawRectangle(0, 0, client.x, client.y);
+
+    const bool hasArea = r.width > 0 && r.height > 0;
+    if (hasArea) {
+        dc.SetBrush(wxBrush(m_plotColour));
+        dc.DrawRectangle(r.x, r.y - 2, r.width, r.height + 4);
+    }
+
+    if (!m_title.empty()) {
+        dc.SetFont(m_titleFont);
+        dc.SetTextForeground(m_titleColour);
+        const wxSize ext = dc.GetTextExtent(m_title);
+        dc.DrawText(m_title, client.x - 1 - ext.x, 0);
+    }
+
+    // A plot area without size has nowhere to put scale, curves or marker.
+    if (!hasArea) return;
+
+    DrawScale(dc, wxRect(0, r.y, m_leftMargin, r.height));
+    DrawCurves(dc);
+
+    if (m_showMarker) {
+        dc.SetPen(wxPen(m_markerColour, 1, m_markerStyle));
+        const int y = ValueToY(m_markerPos);
+        dc.DrawLine(m_leftMargin - 2, y, r.x + r.width, y);
+    }
+}
+
+void RtPlotter::DrawScale(wxDC& dc, const wxRect& strip) {
+    const wxRect& r = m_plotRect;
+    const wxPen gridPen(m_gridColour, 1, wxPENSTYLE_SOLID);
+    const wxPen zeroPen(kZeroLineColour, 1, wxPENSTYLE_SOLID);
+    dc.SetFont(m_font);
+    dc.SetTextForeground(m_labelColour);
+
+    wxCoord hm = 0, wm = 0, dm = 0;
+    dc.GetTextExtent("-48", &wm, &hm, &dm);
+
+    wxArrayString labels;
+    wxArrayInt positions;
+    BuildScale(labels, positions);
+    const size_t n = labels.GetCount();
+    const size_t step = size_t(livemath::ScaleStep(r.height, n, hm - dm));
+    const int right = strip.x + strip.width;  // labels end 3 pixels left of the plot area
+    for (size_t i = 0; i < n; i += step) {
+        dc.SetPen(livemath::LeadingInteger(labels[i]) == 0 ? zeroPen : gridPen);
+        const int y = positions[i];
+        dc.DrawLine(right - 2, y, r.x + r.width, y);
+        wxCoord wl = 0, hl = 0;
+        dc.GetTextExtent(labels[i], &wl, &hl);
+        dc.DrawText(labels[i], right - wl - 3, y - hl / 2);
+    }
+}
+
+void RtPlotter::DrawCurves(wxDC& dc) {
+    const wxRect& r = m_plotRect;
+    const wxPen timePen(m_gridColour, 1, wxPENSTYLE_SOLID);
+    wxCriticalSectionLocker lock(m_lock);
+    int lx = r.x;
+    int index = 0;
+    for (CurveSet::compatibility_iterator cn = m_data.m_curves.GetFirst(); cn; cn = cn->GetNext(), ++index) {
+        const PlotCurve* curve = cn->GetData();
+
+        // Legend box with the name in the curve's colour.
+        dc.SetFont(m_font);
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent(curve->m_name, &w, &h);
+        dc.SetTextForeground(curve->m_colour);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_plotColour));
+        dc.DrawRectangle(lx, 1, w + 5, h + 2);
+        dc.DrawText(curve->m_name, lx + (w + 5 - w) / 2, 1 + (h + 2 - h) / 2);
+        lx += w + 5 + 1;
+
+        dc.SetTextForeground(m_labelColour);
+        const wxPen curvePen(curve->m_colour, 1, wxPENSTYLE_SOLID);
+        dc.SetPen(curvePen);
+
+        int x = r.x;
+        int prevY = 0;
+        bool first = true;
+        for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext()) {
+            const PlotPoint* p = pn->GetData();
+            const int y = ValueToY(p->m_value);
+            if (first)
+                dc.DrawPoint(x, y);
+            else
+                dc.DrawLine(x - 1, prevY, x, y);
+            if (index == 0 && !p->m_label.empty()) {
+                dc.SetPen(timePen);
+                dc.DrawLine(x, r.y - 1, x, r.y + r.height + 2);
+                dc.SetPen(curvePen);
+                const wxCoord lw = dc.GetTextExtent(p->m_label).x;
+                dc.DrawText(p->m_label, x - lw / 2, r.y + r.height + 1);
+            }
+            prevY = y;
+            first = false;
+            ++x;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Event handlers
+
+void RtPlotter::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    try {
+        PaintTo(dc);
+    } catch (...) {
+        // Nothing may escape into the toolkit; the next paint tries again.
+    }
+}
+
+void RtPlotter::OnEraseBackground(wxEraseEvent&) {}
+
+void RtPlotter::OnSize(wxSizeEvent&) {
+    RecalcLayout();
+    Refresh();
+}
+
+void RtPlotter::OnMotion(wxMouseEvent& event) {
+    try {
+        const wxString tip = LevelTipAt(event.GetPosition());
+        const bool inside = !tip.empty();
+        if (inside != m_crossCursor) {
+            SetCursor(inside ? wxCursor(wxCURSOR_CROSS) : wxNullCursor);
+            m_crossCursor = inside;
+        }
+        if (wxToolTip* t = GetToolTip()) t->SetTip(tip);
+    } catch (...) {
+    }
+}
+
+void RtPlotter::OnKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_TAB) {
+        event.Skip();
+        return;
+    }
+    wxNavigationKeyEvent nav;
+    nav.SetFromTab(true);
+    nav.SetDirection(!event.ShiftDown());
+    nav.SetEventObject(this);
+    if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(nav);
+}
+
+void RtPlotter::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
+void RtPlotter::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
+void RtPlotter::OnSetFocus(wxFocusEvent& event) { event.Skip(); }
+void RtPlotter::OnKillFocus(wxFocusEvent& event) { event.Skip(); }

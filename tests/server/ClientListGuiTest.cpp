@@ -1,0 +1,282 @@
+// The client list under Xvfb: clicks in and around the check-box column, the
+// toggle event's row and state, the activity light fading on its timer, rows,
+// clipping of long names, and a picture of three rows for a person to judge.
+#include <gtest/gtest.h>
+
+#include <vector>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/stopwatch.h>
+
+#include "ClientListCtrl.h"
+#include "RtPlotter.h"
+#include "TestSupport.h"
+
+namespace {
+
+const int kListId = 10003;
+const int kRowHeight = 17;
+
+struct Toggle {
+    int id;
+    int row;
+    long state;
+    wxObject* object;
+};
+
+class ClientListTest : public ::testing::Test {
+protected:
+    ClientListTest() {
+        frame_ = new wxFrame(nullptr, wxID_ANY, "client list", wxDefaultPosition, wxSize(460, 220));
+        // A panel between frame and list, as in the server window: the toggle event
+        // goes to the list's parent and travels up from there.
+        wxPanel* panel = new wxPanel(frame_);
+        list_ = new ClientListCtrl(panel, kListId, wxPoint(0, 0), wxSize(440, 160));
+        frame_->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent& e) {
+            toggles_.push_back({e.GetId(), e.GetInt(), e.GetExtraLong(), e.GetEventObject()});
+        });
+        frame_->Show();
+        testsupport::PumpFor(50);
+    }
+    ~ClientListTest() override {
+        if (frame_->HasCapture()) frame_->ReleaseMouse();
+        frame_->Destroy();
+        testsupport::PumpFor(20);
+    }
+
+    void Click(int x, int y) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetPosition(wxPoint(x, y));
+        down.SetEventObject(list_);
+        list_->HandleWindowEvent(down);
+    }
+
+    // Rows rendered as the list paints them.
+    wxImage Render(int width) {
+        wxBitmap bmp(width, list_->CountRows() * kRowHeight + 4);
+        {
+            wxMemoryDC dc(bmp);
+            list_->RenderRows(dc, width);
+        }
+        return bmp.ConvertToImage();
+    }
+
+    wxFrame* frame_ = nullptr;
+    ClientListCtrl* list_ = nullptr;
+    std::vector<Toggle> toggles_;
+};
+
+int Brightness(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+}
+
+}  // namespace
+
+TEST_F(ClientListTest, NewRowsAreNamedIdleAndChecked) {
+    EXPECT_EQ(list_->Add("Studio A"), 0);
+    EXPECT_EQ(list_->Add("Studio B"), 1);
+    EXPECT_EQ(list_->GetItemCount(), 2u);
+    EXPECT_EQ(list_->GetItemText(0, 0), "Studio A");
+    EXPECT_EQ(list_->GetItemText(0, 1), "");
+    EXPECT_EQ(list_->GetActivity(0), 9);
+    EXPECT_TRUE(list_->IsChecked(1));
+
+    list_->SetItemText(1, 1, "Quenta");
+    list_->SetItemText(1, 2, "2026-12-16 23:00:00");
+    list_->SetItemText(1, 3, "no such column");
+    list_->SetItemText(5, 1, "no such row");
+    list_->SetItemText(-1, 1, "no such row");
+    EXPECT_EQ(list_->GetItemText(1, 1), "Quenta");
+    EXPECT_EQ(list_->GetItemText(1, 2), "2026-12-16 23:00:00");
+
+    list_->Activity(7);  // ignored
+    list_->Delete(7);    // ignored
+    EXPECT_EQ(list_->CountRows(), 2);
+}
+
+TEST_F(ClientListTest, FindByNameIsExactAndFindsTheFirst) {
+    list_->Add("ABC");
+    list_->Add("dup");
+    list_->Add("dup");
+    EXPECT_EQ(list_->FindByName("dup"), 1);
+    EXPECT_EQ(list_->FindByName("abc"), -1);
+    EXPECT_EQ(list_->FindByName("ABC"), 0);
+    EXPECT_EQ(list_->FindByName(""), -1);
+    list_->Delete(0);
+    EXPECT_EQ(list_->FindByName("dup"), 0);
+    list_->Clear();
+    EXPECT_EQ(list_->FindByName("dup"), -1);
+    EXPECT_EQ(list_->GetItemCount(), 0u);
+}
+
+TEST_F(ClientListTest, ClicksInTheCheckBoxColumnToggleTheRowUnderThePointer) {
+    list_->Add("one");
+    list_->Add("two");
+    list_->Add("three");
+    struct Case {
+        int x, y;
+        bool toggles;
+        int row;
+        long state;
+    };
+    const Case cases[] = {
+        {17, 5, false, 0, 0},                     // on the left edge: outside
+        {31, 5, false, 0, 0},                     // on the first column line: outside
+        {18, 5, true, 0, 0},                      // just inside: row 0 unchecked
+        {30, 5, true, 0, 1},                      // just inside on the right: checked again
+        {24, kRowHeight + 8, true, 1, 0},         // row 1
+        {24, 2 * kRowHeight + 16, true, 2, 0},    // last pixel row of row 2
+        {24, 3 * kRowHeight + 1, false, 0, 0},    // below the last row
+        {100, 5, false, 0, 0},                    // on the name
+        {5, 5, false, 0, 0},                      // on the light
+    };
+    for (const Case& c : cases) {
+        toggles_.clear();
+        Click(c.x, c.y);
+        if (!c.toggles) {
+            EXPECT_TRUE(toggles_.empty()) << "click at " << c.x << "," << c.y;
+            continue;
+        }
+        ASSERT_EQ(toggles_.size(), 1u) << "click at " << c.x << "," << c.y;
+        EXPECT_EQ(toggles_[0].id, kListId);
+        EXPECT_EQ(toggles_[0].row, c.row);
+        EXPECT_EQ(toggles_[0].state, c.state);
+        EXPECT_EQ(toggles_[0].object, list_);
+        EXPECT_EQ(list_->IsChecked(c.row), c.state == 1);
+    }
+    // Rows are never selected by a click.
+    EXPECT_EQ(list_->GetSelection(), wxNOT_FOUND);
+
+    // After deleting row 0 the former row 1 is reported as row 0.
+    list_->Delete(0);
+    toggles_.clear();
+    Click(20, 3);
+    ASSERT_EQ(toggles_.size(), 1u);
+    EXPECT_EQ(toggles_[0].row, 0);
+    EXPECT_EQ(toggles_[0].state, 1);  // "two" was unchecked above
+    EXPECT_TRUE(list_->IsChecked(0));
+    EXPECT_EQ(list_->GetItemText(0, 0), "two");
+}
+
+TEST_F(ClientListTest, ActivityLightFadesThroughItsFramesOnTheTimer) {
+    list_->Add("a");
+    list_->Add("b");
+    testsupport::PumpFor(100);
+    EXPECT_EQ(list_->GetActivity(0), 9);  // never rises above idle
+
+    list_->Activity(1);
+    EXPECT_EQ(list_->GetActivity(1), 0);
+    wxStopWatch sw;
+    std::vector<int> seen{0};
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            const int a = list_->GetActivity(1);
+            if (a != seen.back()) seen.push_back(a);
+            return a == 9;
+        },
+        5000));
+    const long elapsed = sw.Time();
+    // One frame per 40 ms tick: nine ticks from lit to idle, never backwards.
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_GE(seen.size(), 8u) << "frames should be shown one by one";
+    EXPECT_GE(elapsed, 9 * 40 - 60);
+    EXPECT_EQ(list_->GetActivity(0), 9);
+    testsupport::PumpFor(100);
+    EXPECT_EQ(list_->GetActivity(1), 9);
+}
+
+TEST_F(ClientListTest, RowsAreDrawnWithLightBoxAndClippedName) {
+    list_->Add("Lit");
+    list_->Add("Fading");
+    list_->Add("A client name far too long for its column, cut off before the sender");
+    list_->Activity(0);
+    list_->SetItemText(1, 1, "Molvar");
+    list_->SetItemText(1, 2, "2026-12-16 23:10:26");
+    // Row 1 half faded, row 2 idle.
+    list_->Activity(1);
+    wxTimer stepper(list_, ClientListCtrl::kTimerId);  // never started: ticks by hand
+    for (int i = 0; i < 4; ++i) {
+        wxTimerEvent tick(stepper);
+        list_->HandleWindowEvent(tick);
+    }
+    list_->Activity(0);
+    ASSERT_EQ(list_->GetActivity(0), 0);
+    ASSERT_EQ(list_->GetActivity(1), 4);
+    ASSERT_EQ(list_->GetActivity(2), 9);
+
+    const wxImage img = Render(440);
+    EXPECT_TRUE(testsupport::SaveArtifact(img, "client_list.png"));
+
+    // The lamp's middle is brighter the more recent the activity.
+    const int lit = Brightness(img, 8, 8), fading = Brightness(img, 8, kRowHeight + 8),
+              idle = Brightness(img, 8, 2 * kRowHeight + 8);
+    EXPECT_GT(lit, fading);
+    EXPECT_GT(fading, idle);
+
+    // The long name leaves no text pixels right of the second column's edge.
+    const int y0 = 2 * kRowHeight + 2, y1 = 3 * kRowHeight - 2;
+    int dark = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 172; x < 436; ++x)
+            if (x != 220 && Brightness(img, x, y) < 300) ++dark;
+    EXPECT_EQ(dark, 0);
+    // ...but does draw left of it.
+    int nameDark = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 35; x < 169; ++x)
+            if (Brightness(img, x, y) < 300) ++nameDark;
+    EXPECT_GT(nameDark, 20);
+    // Column 1 of row 1 is drawn from x 174.
+    int senderDark = 0;
+    for (int y = kRowHeight + 2; y < 2 * kRowHeight - 1; ++y)
+        for (int x = 174; x < 218; ++x)
+            if (Brightness(img, x, y) < 300) ++senderDark;
+    EXPECT_GT(senderDark, 5);
+
+    // The check mark sits inside its frame only while the row is checked.
+    Click(24, 2 * kRowHeight + 8);
+    ASSERT_FALSE(list_->IsChecked(2));
+    const wxImage after = Render(440);
+    auto markPixels = [&](int row) {
+        int n = 0;
+        for (int y = row * kRowHeight + 3; y < row * kRowHeight + 15; ++y)
+            for (int x = 18; x < 30; ++x)
+                if (Brightness(after, x, y) < 450) ++n;
+        return n;
+    };
+    EXPECT_GT(markPixels(1), 5);
+    EXPECT_EQ(markPixels(2), 0);
+}
+
+TEST_F(ClientListTest, TabFromListOrPlotAsksTheParentToMoveTheFocus) {
+    wxWindow* panel = list_->GetParent();
+    RtPlotter* plot = new RtPlotter(panel, 10011, wxPoint(0, 170), wxSize(300, 40));
+    struct Nav {
+        bool forward;
+        bool fromTab;
+        wxObject* object;
+    };
+    std::vector<Nav> navs;
+    panel->Bind(wxEVT_NAVIGATION_KEY, [&](wxNavigationKeyEvent& e) {
+        navs.push_back({e.GetDirection(), e.IsFromTab(), e.GetEventObject()});
+    });
+    auto press = [](wxWindow* w, int key, bool shift) {
+        wxKeyEvent k(wxEVT_KEY_DOWN);
+        k.m_keyCode = key;
+        k.SetShiftDown(shift);
+        k.SetEventObject(w);
+        w->HandleWindowEvent(k);
+    };
+    for (wxWindow* w : {static_cast<wxWindow*>(list_), static_cast<wxWindow*>(plot)}) {
+        navs.clear();
+        press(w, WXK_TAB, false);
+        press(w, WXK_TAB, true);
+        press(w, 'A', false);
+        ASSERT_EQ(navs.size(), 2u);
+        EXPECT_TRUE(navs[0].forward);
+        EXPECT_FALSE(navs[1].forward);
+        EXPECT_TRUE(navs[0].fromTab);
+        EXPECT_EQ(navs[0].object, w);
+    }
+}
