@@ -1,0 +1,4 @@
+#include "Curve.h"
+
+#include <wx/listimpl.cpp>
+WX_DEFINE_LIST(CurveList);
