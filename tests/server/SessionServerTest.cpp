@@ -1,0 +1,402 @@
+// The socket layer over loopback, driven by the scripted test sender: real
+// sockets, the real event loop, the real worker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/thread.h>
+
+#include "DataLogFile.h"
+#include "SessionServer.h"
+#include "TestSender.h"
+#include "TestSupport.h"
+
+using testsupport::PumpUntil;
+using testsupport::TempDir;
+
+namespace {
+
+// Window effects as the server window would get them; checks the thread rules.
+class EffectsRecorder : public SessionEffects {
+public:
+    void AddLog(const wxString& text) override {
+        CheckUiThread();
+        std::lock_guard<std::mutex> lk(m_mutex);
+        logs.push_back(text);
+    }
+    void SessionStarted(const SessionInfo& info) override {
+        CheckUiThread();
+        std::lock_guard<std::mutex> lk(m_mutex);
+        ++started;
+        shown[info.slot] = true;
+    }
+    void SessionEnded(int slot, const wxString&) override {
+        CheckUiThread();
+        std::lock_guard<std::mutex> lk(m_mutex);
+        ++ended;
+        shown[slot] = false;
+    }
+    void ShowError(const wxString& message) override {
+        CheckUiThread();
+        std::lock_guard<std::mutex> lk(m_mutex);
+        errors.push_back(message);
+    }
+    void Activity(int, const wxString&) override { ++activity; }
+    void AddValues(int, unsigned, const float*, const wxString&) override { ++valueRows; }
+
+    int CountLogs(const wxString& part) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return static_cast<int>(std::count_if(logs.begin(), logs.end(), [&](const wxString& l) { return l.Contains(part); }));
+    }
+    void CheckUiThread() {
+        if (!wxIsMainThread()) ++wrongThread;
+    }
+
+    std::mutex m_mutex;
+    std::vector<wxString> logs;
+    std::vector<wxString> errors;
+    std::map<int, bool> shown;
+    int started = 0;
+    int ended = 0;
+    std::atomic<int> activity{0};
+    std::atomic<int> valueRows{0};
+    std::atomic<int> wrongThread{0};
+};
+
+struct FileReading {
+    std::string time;
+    std::string values;
+};
+
+// Every reading in the protocol files of one sender, files in the order they were
+// started (header time, then the name's collision suffix).
+std::vector<FileReading> ReadSenderFiles(const wxString& folder, const std::string& name, int* files = nullptr) {
+    wxArrayString all;
+    wxDir::GetAllFiles(folder, &all, wxString::FromUTF8((name + "_*.ldf").c_str()), wxDIR_FILES);
+    struct F {
+        wxDateTime start;
+        wxString path;
+    };
+    std::vector<F> list;
+    for (const wxString& p : all) {
+        DataLogFile f;
+        if (f.Open(p, 1) && f.ReadHeader() == LOG_OK) list.push_back({f.m_time, p});
+    }
+    auto suffix = [](const wxString& p) {
+        const wxString t = wxFileName(p).GetName().AfterLast('_');  // "hh-mm-ss" or "hh-mm-ss-N"
+        long n = 1;
+        if (t.Freq('-') == 3) t.AfterLast('-').ToLong(&n);
+        return n;
+    };
+    std::sort(list.begin(), list.end(), [&](const F& a, const F& b) {
+        if (a.start != b.start) return a.start.IsEarlierThan(b.start);
+        return suffix(a.path) < suffix(b.path);
+    });
+    if (files) *files = static_cast<int>(list.size());
+    std::vector<FileReading> out;
+    for (const F& entry : list) {
+        DataLogFile f;
+        if (!f.Open(entry.path, 1) || f.ReadHeader() != LOG_OK) continue;
+        EXPECT_TRUE(f.IsComplete()) << entry.path;
+        for (uint32_t i = 0; i < f.m_recordCount; ++i) {
+            RawRecordTime t;
+            std::string v;
+            if (f.ReadRecordBytes(t, v) != LOG_OK) {
+                ADD_FAILURE() << "record " << i << " of " << entry.path;
+                break;
+            }
+            while (!v.empty() && v.back() == ' ') v.pop_back();
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%02u:%02u:%02u.%03u", t.hour, t.minute, t.second, t.millisecond);
+            out.push_back({buf, v});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SessionServerTest, RefusesPortsAndAddressesItCannotUse) {
+    EffectsRecorder effects;
+    SessionServer server(effects);
+    EXPECT_FALSE(server.Start(0, true, ""));
+    EXPECT_FALSE(server.Start(65536, true, ""));
+    EXPECT_FALSE(server.Start(50001, false, "no.such.host.example"));
+    EXPECT_FALSE(server.IsListening());
+    EXPECT_EQ(effects.CountLogs("Could not listen at the specified port!"), 3);
+}
+
+// Eight senders stream at 50 readings/s for 20 s: one mixes in garbage, one drops
+// its connection and comes back, a ninth is refused. Afterwards every protocol
+// file holds exactly the well-formed readings answered 0xA4, in order, byte for
+// byte; a stop sends 0xA3 once per slot; listening again at once works.
+TEST(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
+    TempDir dir;
+    EffectsRecorder effects;
+    SessionServer server(effects);
+    server.SetLogFolder(dir.wxPath());
+    ASSERT_TRUE(server.StartOnLoopback());
+    const int port = server.GetPort();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(server.GetAddressText(), "127.0.0.1");
+
+    constexpr int kSenders = 8;
+    std::atomic<int> holding{0};
+    std::atomic<int> finished{0};
+    std::vector<testsender::StreamResult> results(kSenders);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kSenders; ++i) {
+        testsender::StreamPlan plan;
+        plan.spec.name = "Studio" + std::to_string(i + 1);
+        plan.spec.mode = i % 2 ? 4 : 0;
+        plan.spec.valuesPerChannel = i % 2 ? 5 : 1;
+        plan.spec.types = i % 2 ? std::vector<int>{4, 4} : std::vector<int>{0, 3};
+        plan.spec.sender = i == 3 ? 3 : 0;
+        plan.readingsPerSecond = 50;
+        plan.seconds = 20;
+        plan.holdAfterMs = 30000;
+        plan.holding = &holding;
+        if (i == 0) plan.garbageEvery = 7;
+        if (i == 1) plan.reconnectAfter = 8;
+        threads.emplace_back([&, i, plan] {
+            results[i] = testsender::RunStream("127.0.0.1", port, plan);
+            ++finished;
+        });
+    }
+    // The ninth comes while all eight hold their slots.
+    testsender::RegisterResult ninth;
+    std::atomic<bool> ninthDone{false};
+    threads.emplace_back([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        testsender::Connection c;
+        if (c.Connect("127.0.0.1", port, 3000)) {
+            testsender::SenderSpec spec;
+            spec.name = "Studio9";
+            ninth = c.Register(spec, 3000);
+        }
+        ninthDone = true;
+    });
+
+    ASSERT_TRUE(PumpUntil([&] { return holding.load() + finished.load() >= kSenders && ninthDone.load(); }, 60000));
+    EXPECT_TRUE(server.Engine().WaitIdle(10000));
+    EXPECT_EQ(server.Engine().RegisteredCount(), kSenders);
+    server.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return finished.load() == kSenders; }, 20000));
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(ninth.reply, 0xA2);
+    for (int i = 0; i < kSenders; ++i) {
+        SCOPED_TRACE("Studio" + std::to_string(i + 1));
+        const auto& r = results[i];
+        EXPECT_FALSE(r.failed) << r.error;
+        EXPECT_EQ(r.unexpected, 0u);
+        ASSERT_FALSE(r.registrations.empty());
+        EXPECT_EQ(r.registrations.back().reply, 0xA0);
+        EXPECT_EQ(r.registrations.back().extra, i == 3);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.afterStop, "");  // 0xA3 once, then the close
+        EXPECT_GT(r.written.size(), 900u);
+
+        int files = 0;
+        const auto inFiles = ReadSenderFiles(dir.wxPath(), "Studio" + std::to_string(i + 1), &files);
+        EXPECT_EQ(files, i == 1 ? 2 : 1);
+        ASSERT_EQ(inFiles.size(), r.written.size());
+        for (size_t j = 0; j < inFiles.size(); ++j) {
+            ASSERT_EQ(inFiles[j].time, r.written[j].timeText) << "reading " << j;
+            ASSERT_EQ(inFiles[j].values, r.written[j].values) << "reading " << j;
+        }
+    }
+    EXPECT_GT(results[0].garbageMessages, 100u);
+    EXPECT_GE(effects.CountLogs("Unknown command received!"), 1);
+    EXPECT_GE(effects.CountLogs("Invalid ID:"), 1);
+    EXPECT_EQ(effects.CountLogs("Client Studio2 has disconnected."), 1);
+    EXPECT_EQ(effects.wrongThread.load(), 0);
+    EXPECT_GT(effects.valueRows.load(), 8 * 900);
+    EXPECT_EQ(effects.started, 9);
+    EXPECT_EQ(effects.ended, 9);
+    EXPECT_TRUE(effects.errors.empty());
+
+    // Listening again at once, on the same port, works.
+    ASSERT_TRUE(server.Start(port, false, "127.0.0.1"));
+    std::atomic<bool> again{false};
+    testsender::RegisterResult afterRestart;
+    std::thread t([&] {
+        testsender::Connection c;
+        if (c.Connect("127.0.0.1", port, 3000)) {
+            testsender::SenderSpec spec;
+            spec.name = "Studio1";
+            afterRestart = c.Register(spec, 3000);
+        }
+        again = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return again.load(); }, 10000));
+    t.join();
+    EXPECT_EQ(afterRestart.reply, 0xA0);
+    EXPECT_EQ(afterRestart.slot, 0);
+}
+
+// Broken input from one peer: the server logs it, keeps serving that peer and
+// everyone else, and a peer that goes mid-message leaves nothing behind.
+TEST(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
+    TempDir dir;
+    EffectsRecorder effects;
+    SessionServer server(effects);
+    server.SetLogFolder(dir.wxPath());
+    ASSERT_TRUE(server.StartOnLoopback());
+    const int port = server.GetPort();
+
+    std::atomic<bool> done{false};
+    std::string bad1, bad2, good;
+    std::thread t([&] {
+        testsender::Connection a, b;
+        if (!a.Connect("127.0.0.1", port, 3000) || !b.Connect("127.0.0.1", port, 3000)) {
+            done = true;
+            return;
+        }
+        testsender::SenderSpec spec;
+        spec.name = "Good";
+        const auto reg = a.Register(spec, 3000);
+        // Garbage, a data message for a slot it does not own, and a register whose
+        // length byte promises more than ever comes before the peer leaves.
+        b.SendBytes(std::string("\x00\xFF\xFE\x10", 4) + testsender::DataMessage(0, "12:00:00.000|1;2") +
+                    std::string("\xB0\x00\x00\x00\x01\x02\xFF" "abc", 10));
+        bad1 = b.ReadAvailable(500);
+        b.Close();
+        // The good sender carries on undisturbed.
+        good = reg.bytes;
+        for (int i = 0; i < 20; ++i) {
+            const int c = a.SendReading(static_cast<uint8_t>(reg.slot), "12:00:00.000|-1.0;-2.0", 3000);
+            good += static_cast<char>(c);
+        }
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+    t.join();
+    EXPECT_EQ(bad1, "");
+    EXPECT_EQ(good, std::string("\xA0\x00", 2) + std::string(20, '\xA4'));
+    EXPECT_GE(effects.CountLogs("Unknown command received!"), 1);
+    EXPECT_EQ(effects.CountLogs("Invalid ID:0"), 1);
+    // Both peers have gone (the sender thread closed the good one on leaving).
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == 0; }, 5000));
+    EXPECT_EQ(effects.CountLogs("Client Good has disconnected."), 1);
+    ASSERT_TRUE(server.Engine().WaitIdle(5000));
+    EXPECT_EQ(server.Engine().ReadingsWritten(), 20u);
+}
+
+// A write that fails on the worker reaches the window through the event loop: the
+// session ends on the user-interface thread with one message box, and the
+// sender's next reading for that slot is no longer answered.
+TEST(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
+    TempDir dir;
+    EffectsRecorder effects;
+    SessionServer server(effects);
+    server.SetLogFolder(dir.wxPath());
+    ASSERT_TRUE(server.StartOnLoopback());
+    const int port = server.GetPort();
+
+    testsender::Connection c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", port, 3000));
+    testsender::SenderSpec spec;
+    spec.name = "Full";
+    std::atomic<bool> registered{false};
+    testsender::RegisterResult reg;
+    std::thread t([&] {
+        reg = c.Register(spec, 5000);
+        registered = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return registered.load(); }, 10000));
+    t.join();
+    ASSERT_EQ(reg.reply, 0xA0);
+    SessionInfo info;
+    ASSERT_TRUE(server.Engine().GetSession(reg.slot, info));
+    const size_t headerSize = testsupport::ReadFileBytes(std::string(info.filePath.utf8_str())).size();
+
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = headerSize;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    std::atomic<int> first{-3}, second{-3};
+    std::thread sender([&] {
+        first = c.SendReading(static_cast<uint8_t>(reg.slot), "12:00:00.000|-10.0;-11.0", 5000);
+    });
+    const bool ended = PumpUntil([&] { return effects.ended == 1 && !effects.errors.empty(); }, 10000);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    sender.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first.load(), 0xA4);
+    EXPECT_EQ(effects.errors, std::vector<wxString>{"Could not write to output file!"});
+    EXPECT_EQ(effects.wrongThread.load(), 0);
+    EXPECT_EQ(server.Engine().RegisteredCount(), 0);
+
+    std::thread again([&] { second = c.SendReading(static_cast<uint8_t>(reg.slot), "12:00:01.000|-1.0;-1.0", 500); });
+    ASSERT_TRUE(PumpUntil([&] { return second.load() != -3; }, 5000));
+    again.join();
+    EXPECT_EQ(second.load(), -1);  // no answer: the slot is no longer this connection's
+    EXPECT_EQ(effects.CountLogs("Invalid ID:"), 1);
+}
+
+// Idle connections are bounded: past the limit a new one is closed at once, and a
+// sender can still come in once an idle one has gone.
+TEST(SessionServerTest, TooManyOpenConnectionsAreRefused) {
+    TempDir dir;
+    EffectsRecorder effects;
+    SessionServer server(effects);
+    server.SetLogFolder(dir.wxPath());
+    ASSERT_TRUE(server.StartOnLoopback());
+    const int port = server.GetPort();
+
+    // Connections are opened on a thread while this one runs the event loop.
+    std::vector<std::unique_ptr<testsender::Connection>> idle;
+    std::atomic<bool> opened{false};
+    std::atomic<int> failures{0};
+    std::thread opener([&] {
+        for (size_t i = 0; i < SessionServer::kMaxConnections; ++i) {
+            idle.push_back(std::make_unique<testsender::Connection>());
+            if (!idle.back()->Connect("127.0.0.1", port, 5000)) ++failures;
+        }
+        opened = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return opened.load(); }, 60000));
+    opener.join();
+    ASSERT_EQ(failures.load(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections; }, 10000));
+
+    testsender::Connection extra;
+    std::atomic<int> got{-3};
+    std::thread t([&] { got = extra.Connect("127.0.0.1", port, 5000) ? extra.ReadByte(5000) : -4; });
+    ASSERT_TRUE(PumpUntil([&] { return got.load() != -3; }, 10000));
+    t.join();
+    EXPECT_EQ(got.load(), -2);  // closed by the server
+    EXPECT_EQ(effects.CountLogs("too many open connections"), 1);
+
+    idle.pop_back();
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections - 1; }, 10000));
+    testsender::Connection late;
+    std::atomic<bool> done{false};
+    testsender::RegisterResult reg;
+    std::thread r([&] {
+        if (!late.Connect("127.0.0.1", port, 5000)) {
+            done = true;
+            return;
+        }
+        testsender::SenderSpec spec;
+        spec.name = "Late";
+        reg = late.Register(spec, 5000);
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+    r.join();
+    EXPECT_EQ(reg.reply, 0xA0);
+}

@@ -1,0 +1,623 @@
+// The server window in-process under Xvfb, with senders on real sockets (the
+// scripted test sender on threads): automatic start, registrations and the slot
+// rules as the window shows them, meters, client list, event log, stop, the
+// settings and About commands, closing, the stored position and the icon frames.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "AboutDlg.h"
+#include "ClientListCtrl.h"
+#include "DataLogFile.h"
+#include "GuiTestRunner.h"
+#include "RtPlotter.h"
+#include "SessionServer.h"
+#include "Settings.h"
+#include "TestSender.h"
+#include "TestSupport.h"
+#include "VarnelApp.h"
+#include "VrnDialog.h"
+#include "kroButton.h"
+
+wxIMPLEMENT_APP_NO_MAIN(VarnelApp);
+void RunEditionDialog(VarnelApp&) {}  // the tests create the window themselves
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+// A TCP port that nothing listens on right now.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// Runs fn on a thread while the user-interface thread keeps handling events.
+template <class Fn>
+auto OffThread(Fn fn, int timeoutMs = 20000) {
+    auto fut = std::async(std::launch::async, fn);
+    EXPECT_TRUE(PumpUntil([&] { return fut.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          timeoutMs));
+    return fut.get();
+}
+
+// Draws the window's widgets into an image through GTK itself, so the picture does
+// not depend on what the X server shows at that moment. The functions are looked
+// up in the process (the toolkit has loaded them), no GTK headers needed.
+wxImage CaptureScreen(wxWindow* w) {
+    using SurfaceCreate = void* (*)(int, int, int);
+    using Create = void* (*)(void*);
+    using Unary = void (*)(void*);
+    using Draw = void (*)(void*, void*);
+    using Data = unsigned char* (*)(void*);
+    using Stride = int (*)(void*);
+    auto surfaceCreate = reinterpret_cast<SurfaceCreate>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
+    auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "cairo_create"));
+    auto destroy = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+    auto flush = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_surface_flush"));
+    auto surfaceDestroy = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+    auto data = reinterpret_cast<Data>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_data"));
+    auto stride = reinterpret_cast<Stride>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_stride"));
+    auto draw = reinterpret_cast<Draw>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+    const wxSize size = w->GetSize();
+    wxImage img(size);
+    if (!surfaceCreate || !create || !destroy || !flush || !surfaceDestroy || !data || !stride || !draw) return img;
+    void* surface = surfaceCreate(0 /* ARGB32 */, size.x, size.y);
+    void* cr = create(surface);
+    draw(w->GetHandle(), cr);
+    destroy(cr);
+    flush(surface);
+    const unsigned char* px = data(surface);
+    const int rowBytes = stride(surface);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const unsigned char* p = px + y * rowBytes + x * 4;  // B, G, R, A in memory
+            img.SetRGB(x, y, p[2], p[1], p[0]);
+        }
+    surfaceDestroy(surface);
+    return img;
+}
+
+
+template <class T>
+T* FindTopLevel() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (T* t = dynamic_cast<T*>(w)) return t;
+    return nullptr;
+}
+
+// A click as the button sends it: queued to its parent, from where it reaches the
+// window's handler.
+void Click(VrnDialog* dlg, int id) {
+    auto* b = wxDynamicCast(dlg->FindWindow(id), kroButton);
+    ASSERT_NE(b, nullptr) << "button " << id;
+    b->DoClick();
+}
+
+void PressRun(VrnDialog* dlg, bool on) {
+    dlg->m_runButton->SetValue(on);
+    bool handled = false;
+    Click(dlg, VrnDialog::ID_RUN);
+    dlg->CallAfter([&handled] { handled = true; });
+    PumpUntil([&] { return handled; }, 3000);
+}
+
+// Clicks a button that opens a modal dialog of type T; act runs inside it and
+// must end it. Returns when the dialog is gone.
+template <class T>
+void ClickModal(VrnDialog* dlg, int id, std::function<void(T*)> act) {
+    bool ran = false;
+    Click(dlg, id);
+    dlg->CallAfter([&] {
+        T* d = FindTopLevel<T>();
+        ran = true;
+        ASSERT_NE(d, nullptr);
+        act(d);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ran && !FindTopLevel<T>(); }, 10000));
+}
+
+bool LogHas(VrnDialog* dlg, const wxString& text) {
+    for (unsigned i = 0; i < dlg->m_logList->GetCount(); ++i)
+        if (dlg->m_logList->GetString(i).EndsWith(" " + text)) return true;
+    return false;
+}
+
+testsender::SenderSpec Spec(const std::string& name, uint8_t mode = 0, std::vector<int> types = {3, 3},
+                            uint8_t k = 1, uint8_t sender = 1) {
+    testsender::SenderSpec s;
+    s.name = name;
+    s.mode = mode;
+    s.types = std::move(types);
+    s.valuesPerChannel = k;
+    s.sender = sender;
+    return s;
+}
+
+struct WindowFixture : ::testing::Test {
+    testsupport::TempDir logs;
+    VrnDialog* dlg = nullptr;
+    int port = 0;
+
+    WindowFixture() {
+        VarnelApp& app = wxGetApp();
+        app.m_logPath = logs.wxPath();
+        app.m_autoRun = false;
+        app.m_activeTcpIpSet = 0;
+        app.m_autoIP = true;
+        app.m_offset9dB = true;
+        app.m_markerPos = -9;
+        app.m_showMarker = true;
+        app.m_logScale = false;
+        port = FreePort();
+        app.m_port = port;
+    }
+    ~WindowFixture() override {
+        if (dlg) {
+            dlg->Hide();  // a last visible window would otherwise stay on screen until deleted
+            dlg->Destroy();
+        }
+        PumpFor(30);
+    }
+    void Open() {
+        dlg = new VrnDialog(nullptr, VrnDialog::ID_VRNDIALOG, "Varnel");
+        dlg->Show();
+        // Keep the pointer off the meters: their level tooltip would be in the pictures.
+        dlg->WarpPointer(2, 2);
+        PumpFor(50);
+    }
+};
+
+TEST_F(WindowFixture, AutoRunListensAfterHalfASecondAndRunStops) {
+    wxGetApp().m_autoRun = true;
+    wxStopWatch sw;
+    Open();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Server().IsListening(); }, 3000));
+    const long elapsed = sw.Time();
+    EXPECT_GE(elapsed, 450);
+    EXPECT_LT(elapsed, 2500);
+    EXPECT_EQ(dlg->m_statusLabel->GetLabel(), wxString::Format(" IP:0.0.0.0 Port:%d", port));
+    EXPECT_EQ(dlg->m_statusLabel->GetForegroundColour(), wxColour(0, 255, 0));
+    EXPECT_TRUE(dlg->m_runButton->GetValue());
+    EXPECT_EQ(dlg->m_runButton->GetLabel(), "Running");
+    EXPECT_TRUE(LogHas(dlg, "Server is listening."));
+    EXPECT_TRUE(dlg->GetTitle().EndsWith(" - v1.7 Build 140 ")) << dlg->GetTitle();
+    dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(dlg->m_settingsButton->IsEnabled());
+    EXPECT_TRUE(dlg->m_viewerButton->IsEnabled());  // a log folder is set
+
+    PressRun(dlg, false);
+    EXPECT_FALSE(dlg->Server().IsListening());
+    EXPECT_EQ(dlg->m_runButton->GetLabel(), "Run");
+    EXPECT_EQ(dlg->m_statusLabel->GetLabel(), " Not running!");
+    EXPECT_EQ(dlg->m_statusLabel->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(LogHas(dlg, "Server has stopped."));
+    dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(dlg->m_settingsButton->IsEnabled());
+
+    // A port nobody can listen on: the toggle springs back.
+    wxGetApp().m_port = 0;
+    PressRun(dlg, true);
+    EXPECT_FALSE(dlg->m_runButton->GetValue());
+    EXPECT_EQ(dlg->m_statusLabel->GetLabel(), " Not running!");
+    EXPECT_TRUE(LogHas(dlg, "Could not listen at the specified port!"));
+}
+
+TEST_F(WindowFixture, WithoutAutoRunNothingListens) {
+    Open();
+    PumpFor(800);
+    EXPECT_FALSE(dlg->Server().IsListening());
+    EXPECT_FALSE(dlg->m_runButton->GetValue());
+}
+
+TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
+    Open();
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+
+    std::vector<std::unique_ptr<testsender::Connection>> conns;
+    for (int i = 0; i < 9; ++i) conns.push_back(std::make_unique<testsender::Connection>());
+    const auto specFor = [](int i) {
+        // Slot 0 is a mode-4 sender with two loudness channels, the rest mixed.
+        if (i == 0) return Spec("Studio1", 4, {4, 4}, 5, 1);
+        return Spec("Studio" + std::to_string(i + 1), 0, {i % 3, 3}, 1, uint8_t(i % 7));
+    };
+    const int p = port;
+    auto regs = OffThread([&] {
+        std::vector<testsender::RegisterResult> r;
+        for (int i = 0; i < 9; ++i) {
+            if (!conns[i]->Connect("127.0.0.1", p, 3000)) return r;
+            r.push_back(conns[i]->Register(i < 8 ? specFor(i) : Spec("Extra"), 3000));
+        }
+        return r;
+    });
+    ASSERT_EQ(regs.size(), 9u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(regs[i].reply, 0xA0) << "sender " << i;
+        EXPECT_EQ(regs[i].slot, i);
+    }
+    EXPECT_EQ(regs[8].reply, 0xA2);
+
+    // Meters, client list and log show the eight.
+    EXPECT_EQ(dlg->m_clientList->CountRows(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(dlg->m_meters[i]->IsShown()) << "meter " << i;
+        EXPECT_TRUE(LogHas(dlg, wxString::FromUTF8(specFor(i).name) + " has connected."));
+    }
+    EXPECT_EQ(dlg->m_meters[0]->GetCaption(),
+              "Studio1 - Channel sum; ITU sum - 48000 Hz - " + VrnDialog::GetIntegrationText(0, 1, 4));
+    EXPECT_EQ(dlg->m_meters[0]->GetCurveCount(), 2);
+    EXPECT_EQ(dlg->m_clientList->GetItemText(0, 0), "Studio1");
+    EXPECT_EQ(dlg->m_clientList->GetItemText(0, 1), VrnDialog::GetSenderText(1));
+    EXPECT_TRUE(std::regex_match(std::string(dlg->m_clientList->GetItemText(0, 2).utf8_str()),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+
+    // Each streams 20 readings; the meters get their curves' points.
+    auto acked = OffThread([&] {
+        int ok = 0;
+        for (int n = 0; n < 20; ++n)
+            for (int i = 0; i < 8; ++i) {
+                const auto spec = specFor(i);
+                const std::string text = testsender::TimeText(testsender::LocalMsOfDay()) + "|" +
+                                         testsender::ValuesText(spec, n);
+                ok += conns[i]->SendReading(uint8_t(i), text, 3000) == 0xA4;
+            }
+        return ok;
+    });
+    EXPECT_EQ(acked, 160);
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Server().Engine().QueuedReadings() == 0; }, 5000));
+    ASSERT_TRUE(dlg->Server().Engine().WaitIdle(5000));
+    PumpFor(50);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(dlg->m_meters[i]->GetPointCount(0), 20) << "meter " << i;
+
+    // Slot 2's sender goes away and comes back on a new connection: it gets the
+    // lowest free slot, 2, again.
+    conns[2]->Close();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Server().Engine().RegisteredCount() == 7; }, 5000));
+    EXPECT_TRUE(LogHas(dlg, "Client Studio3 has disconnected."));
+    EXPECT_EQ(dlg->m_clientList->CountRows(), 7);
+    EXPECT_EQ(dlg->m_clientList->FindByName("Studio3"), -1);
+    EXPECT_FALSE(dlg->m_meters[2]->IsShown());
+    EXPECT_EQ(dlg->m_meters[2]->GetCurveCount(), 0);
+    testsender::Connection late;
+    auto lateReg = OffThread([&] {
+        late.Connect("127.0.0.1", p, 3000);
+        return late.Register(specFor(2), 3000);
+    });
+    EXPECT_EQ(lateReg.reply, 0xA0);
+    EXPECT_EQ(lateReg.slot, 2);
+    EXPECT_TRUE(dlg->m_meters[2]->IsShown());
+    EXPECT_TRUE(dlg->m_meters[2]->GetCaption().StartsWith("Studio3 - Left - 48000 Hz"));
+    EXPECT_EQ(dlg->m_clientList->CountRows(), 8);
+
+    // Unticking Studio2's row hides Studio2's meter (slot 1), not the one of slot 2,
+    // whose row now comes last.
+    const int row = dlg->m_clientList->FindByName("Studio2");
+    ASSERT_GE(row, 0);
+    // The list sends its toggle event to its parent, from where it reaches the window.
+    wxCommandEvent toggle(wxEVT_CHECKLISTBOX, VrnDialog::ID_CLIENTLIST);
+    toggle.SetInt(row);
+    toggle.SetExtraLong(0);
+    toggle.SetEventObject(dlg->m_clientList);
+    dlg->m_clientList->GetParent()->GetEventHandler()->ProcessEvent(toggle);
+    EXPECT_FALSE(dlg->m_meters[1]->IsShown());
+    EXPECT_TRUE(dlg->m_meters[2]->IsShown());
+    toggle.SetExtraLong(1);
+    dlg->m_clientList->GetParent()->GetEventHandler()->ProcessEvent(toggle);
+    EXPECT_TRUE(dlg->m_meters[1]->IsShown());
+
+    // Stop: every registered sender gets 0xA3, the refused one stays connected.
+    PressRun(dlg, false);
+    EXPECT_EQ(dlg->m_clientList->CountRows(), 0);
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(dlg->m_meters[i]->IsShown());
+    EXPECT_EQ(dlg->Server().ConnectionCount(), 1u);
+    auto stops = OffThread([&] {
+        std::vector<std::string> got;
+        for (int i = 0; i < 8; ++i) got.push_back(i == 2 ? late.ReadAvailable(2000) : conns[i]->ReadAvailable(2000));
+        return got;
+    });
+    for (int i = 0; i < 8; ++i) EXPECT_NE(stops[i].find('\xA3'), std::string::npos) << "sender in slot " << i;
+    EXPECT_EQ(dlg->m_runButton->GetLabel(), "Run");
+
+    // Each session wrote its acknowledged readings; Studio1's file reads back.
+    wxArrayString files;
+    wxDir::GetAllFiles(logs.wxPath(), &files, "*.ldf");
+    EXPECT_EQ(files.size(), 9u);  // Studio3 has one file per session
+    for (const wxString& f : files) {
+        if (!wxFileName(f).GetName().StartsWith("Studio1_")) continue;
+        DataLogFile file;
+        ASSERT_TRUE(file.Open(f, 1));
+        ASSERT_EQ(file.ReadHeader(), 0);
+        EXPECT_EQ(file.m_recordCount, 20u);
+        EXPECT_EQ(file.m_name, "Studio1");
+        wxDateTime t;
+        wxString values;
+        ASSERT_EQ(file.ReadRecordAt(19, t, values, false), 0);
+        EXPECT_EQ(values, wxString::FromUTF8(testsender::ValuesText(specFor(0), 19)));
+    }
+}
+
+TEST_F(WindowFixture, ServerWindowWithThreeLiveSenders) {
+    wxGetApp().m_logScale = false;
+    Open();
+    dlg->SetSize(wxSize(760, 820));
+    dlg->Centre();
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+    std::atomic<bool> stop{false};
+    std::vector<std::future<testsender::StreamResult>> streams;
+    const std::vector<testsender::SenderSpec> specs = {Spec("Studio A", 4, {4, 4}, 5, 1), Spec("Studio B", 0, {0, 1}),
+                                                       Spec("Continuity", 0, {2, 3}, 1, 5)};
+    for (const auto& s : specs) {
+        testsender::StreamPlan plan;
+        plan.spec = s;
+        plan.readingsPerSecond = 25;
+        plan.seconds = 30;
+        streams.push_back(std::async(std::launch::async, [plan, &stop, this] {
+            return testsender::RunStream("127.0.0.1", port, plan, &stop);
+        }));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return dlg->m_meters[2]->GetPointCount(0) >= 80; }, 15000));
+    PumpFor(300);
+    testsupport::SaveArtifact(CaptureScreen(dlg), "server_window.png");
+    EXPECT_EQ(dlg->m_clientList->CountRows(), 3);
+    stop = true;
+    for (auto& f : streams) {
+        ASSERT_TRUE(PumpUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                              10000));
+        const auto r = f.get();
+        EXPECT_FALSE(r.failed) << r.error;
+        EXPECT_GT(r.acknowledged, 0u);
+    }
+    PressRun(dlg, false);
+}
+
+TEST_F(WindowFixture, SettingsOkAppliesAndCancelChangesNothing) {
+    Open();
+    PressRun(dlg, true);
+    dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(dlg->m_settingsButton->IsEnabled());
+    PressRun(dlg, false);
+
+    VarnelApp& app = wxGetApp();
+    const wxString newLogs = logs.wxPath() + "/new";
+    bool sawOffsetText = false;
+    ClickModal<Settings>(dlg, VrnDialog::ID_SETTINGS, [&](Settings* s) {
+        // The stored -9 dB shows as 0 dB on the +9 dB scale.
+        sawOffsetText = s->m_markerChoice->GetStringSelection() == "0 dB";
+        s->m_markerChoice->SetStringSelection("3 dB");
+        static_cast<wxTextCtrl*>(s->FindWindow(Settings::ID_PORT1))->ChangeValue("50011.5");
+        s->m_logScaleCheck->SetValue(true);
+        static_cast<wxCheckBox*>(s->FindWindow(Settings::ID_SHOWMARKER))->SetValue(false);
+        s->m_ipModeChoice2->SetSelection(1);
+        s->m_activeRadio2->SetValue(true);
+        s->m_logPathText->ChangeValue(newLogs + "/");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        s->GetEventHandler()->ProcessEvent(ok);
+    });
+    EXPECT_TRUE(sawOffsetText);
+    EXPECT_EQ(app.m_port, 50011);
+    EXPECT_EQ(app.m_markerPos, -6);
+    EXPECT_TRUE(app.m_logScale);
+    EXPECT_FALSE(app.m_showMarker);
+    EXPECT_FALSE(app.m_autoIP2);
+    EXPECT_EQ(app.m_activeTcpIpSet, 1);
+    EXPECT_EQ(app.m_logPath, newLogs);
+    EXPECT_EQ(dlg->m_logPathLabel->GetLabel(), " " + newLogs);
+    for (RtPlotter* m : dlg->m_meters) {
+        EXPECT_TRUE(m->IsLogScale());
+        EXPECT_FALSE(m->IsMarkerShown());
+        EXPECT_FLOAT_EQ(m->GetMarkerPos(), -6.0f);
+    }
+    // The store holds the new values (the file is written at exit).
+    int storedPort = 0, storedMarker = 0, storedSet = 0;
+    bool storedLog = false;
+    wxString storedPath;
+    app.m_config.ReadInt("Internal", "Port", storedPort);
+    app.m_config.ReadInt("Internal", "MarkerPos", storedMarker);
+    app.m_config.ReadInt("Internal", "ActiveTCP/IPset", storedSet);
+    app.m_config.ReadBool("Internal", "LogScale", storedLog);
+    app.m_config.ReadString("Internal", "LogPath", storedPath);
+    EXPECT_EQ(storedPort, 50011);
+    EXPECT_EQ(storedMarker, -6);
+    EXPECT_EQ(storedSet, 1);
+    EXPECT_TRUE(storedLog);
+    EXPECT_EQ(storedPath, newLogs);
+
+    // Cancel: nothing changes, even after edits.
+    ClickModal<Settings>(dlg, VrnDialog::ID_SETTINGS, [&](Settings* s) {
+        static_cast<wxTextCtrl*>(s->FindWindow(Settings::ID_PORT1))->ChangeValue("1");
+        s->m_logScaleCheck->SetValue(false);
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        s->GetEventHandler()->ProcessEvent(cancel);
+    });
+    EXPECT_EQ(app.m_port, 50011);
+    EXPECT_TRUE(app.m_logScale);
+    app.m_config.ReadInt("Internal", "Port", storedPort);
+    EXPECT_EQ(storedPort, 50011);
+}
+
+TEST_F(WindowFixture, AboutShowsCaptionVersionAndBuild) {
+    Open();
+    wxString title, version, name;
+    ClickModal<AboutDlg>(dlg, wxID_ABOUT, [&](AboutDlg* a) {
+        title = a->GetTitle();
+        for (wxWindow* c : a->GetChildren())
+            if (auto* t = dynamic_cast<wxStaticText*>(c)) {
+                if (t->GetLabel().StartsWith("v1.7")) version = t->GetLabel();
+                if (t->GetLabel() == "Varnel") name = t->GetLabel();
+            }
+        wxKeyEvent esc(wxEVT_CHAR_HOOK);
+        esc.m_keyCode = WXK_ESCAPE;
+        a->GetEventHandler()->ProcessEvent(esc);
+    });
+    EXPECT_EQ(title, "About Varnel");
+    EXPECT_EQ(version, "v1.7 Build 140 ");
+    EXPECT_EQ(name, "Varnel");
+}
+
+TEST(AboutBox, PicturesAreBuiltIn) {
+    AboutDlg a(nullptr, AboutDlg::ID_ABOUT, "About");
+    struct Case {
+        const char* name;
+        wxSize size;
+    } cases[] = {{"res/Varnel32.xpm", {32, 32}}, {"res/wxwidgets.xpm", {88, 31}}, {"res/CorvLogo.xpm", {209, 73}}};
+    for (const auto& c : cases) {
+        const wxBitmap b = a.GetBitmapResource(c.name);
+        ASSERT_TRUE(b.IsOk()) << c.name;
+        EXPECT_EQ(b.GetSize(), c.size) << c.name;
+    }
+    EXPECT_FALSE(a.GetBitmapResource("res/other.xpm").IsOk());
+}
+
+TEST(AboutBox, Results) {
+    struct Case {
+        const char* what;
+        std::function<void(AboutDlg&)> act;
+        int result;
+    } cases[] = {
+        {"OK", [](AboutDlg& a) { wxCommandEvent e(wxEVT_BUTTON, wxID_OK); a.GetEventHandler()->ProcessEvent(e); },
+         wxID_OK},
+        {"check for updates",
+         [](AboutDlg& a) {
+             wxCommandEvent e(wxEVT_BUTTON, AboutDlg::ID_CHECK_UPDATES);
+             a.GetEventHandler()->ProcessEvent(e);
+         },
+         AboutDlg::kCheckForUpdates},
+        {"Escape",
+         [](AboutDlg& a) {
+             wxKeyEvent e(wxEVT_CHAR_HOOK);
+             e.m_keyCode = WXK_ESCAPE;
+             a.GetEventHandler()->ProcessEvent(e);
+         },
+         wxID_CANCEL},
+        {"close box", [](AboutDlg& a) { a.Close(); }, wxID_CANCEL},
+    };
+    for (auto& c : cases) {
+        AboutDlg a(nullptr, AboutDlg::ID_ABOUT, "About");
+        a.m_name = "";
+        a.CallAfter([&] { c.act(a); });
+        EXPECT_EQ(a.ShowModal(), c.result) << c.what;
+        EXPECT_EQ(a.GetTitle(), "About ");
+    }
+}
+
+TEST_F(WindowFixture, QuitEscapeAndCloseEndTheWindow) {
+    VarnelApp& app = wxGetApp();
+    struct Case {
+        const char* what;
+        int result;
+        bool storesPosition;
+    } cases[] = {{"Quit", VrnDialog::kQuitCode, true}, {"Escape", wxID_CANCEL, false}, {"close", wxID_CANCEL, true}};
+    for (const auto& c : cases) {
+        app.m_config.DeleteEntry("Internal", "WindowPos");
+        VrnDialog w(nullptr, VrnDialog::ID_VRNDIALOG, "Varnel");
+        const std::string what = c.what;
+        w.CallAfter([&w, what] {
+            if (what == "Quit") {
+                Click(&w, wxID_CANCEL);
+            } else if (what == "Escape") {
+                wxKeyEvent e(wxEVT_CHAR_HOOK);
+                e.m_keyCode = WXK_ESCAPE;
+                w.GetEventHandler()->ProcessEvent(e);
+            } else {
+                w.Close();
+            }
+        });
+        EXPECT_EQ(w.ShowModal(), c.result) << c.what;
+        EXPECT_EQ(app.m_config.GetEntryType("Internal", "WindowPos") == ZEB_WINDOWPOS, c.storesPosition) << c.what;
+    }
+}
+
+TEST_F(WindowFixture, StoredPositionIsUsedOnlyWhenUsable) {
+    VarnelApp& app = wxGetApp();
+    ZebWindowPos pos;
+    pos.x = 40;
+    pos.y = 30;
+    pos.width = 820;
+    pos.height = 760;
+    app.m_config.WriteWindowPos("Internal", "WindowPos", pos);
+    {
+        VrnDialog w(nullptr, VrnDialog::ID_VRNDIALOG, "Varnel");
+        EXPECT_EQ(w.GetRect(), wxRect(40, 30, 820, 760));
+    }
+    for (const char* bad : {"0,0,0,0,0,0,0", "5000,5000,700,700,0,0,1", "1,2,3"}) {
+        app.m_config.WriteTyped("Internal", "WindowPos", bad, ZEB_WINDOWPOS);
+        VrnDialog w(nullptr, VrnDialog::ID_VRNDIALOG, "Varnel");
+        const wxRect r = w.GetRect();
+        EXPECT_GE(r.width, 700) << bad;
+        EXPECT_GE(r.height, 700) << bad;
+        EXPECT_NEAR(r.x + r.width / 2, 640, 2) << bad;  // centred on the 1280-wide screen
+    }
+    app.m_config.DeleteEntry("Internal", "WindowPos");
+}
+
+TEST_F(WindowFixture, EventLogCapDoubleClickAndIconFrames) {
+    Open();
+    for (int i = 1; i <= 1001; ++i) dlg->AddLog(wxString::Format("event %d", i));
+    ASSERT_EQ(dlg->m_logList->GetCount(), 1000u);
+    EXPECT_TRUE(dlg->m_logList->GetString(0).EndsWith(" event 2"));
+    EXPECT_TRUE(std::regex_match(std::string(dlg->m_logList->GetString(999).utf8_str()),
+                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d event 1001)")));
+    wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+    dclick.SetEventObject(dlg->m_logList);
+    dlg->m_logList->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(dlg->m_logList->GetCount(), 0u);
+
+    ASSERT_EQ(dlg->m_iconImages->GetImageCount(), 6);
+    EXPECT_EQ(dlg->GetIconResource("res/Varnel.xpm").GetWidth(), 16);
+    wxTimerEvent tick(dlg->m_iconTimer);
+    std::vector<int> frames;
+    for (int i = 0; i < 7; ++i) {
+        dlg->OnIconTimer(tick);
+        frames.push_back(dlg->m_iconFrame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 0, 1}));
+    // Listening animates the icon; stopping brings the static one back.
+    PressRun(dlg, true);
+    EXPECT_TRUE(dlg->m_iconTimer.IsRunning());
+    PressRun(dlg, false);
+    EXPECT_FALSE(dlg->m_iconTimer.IsRunning());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::TempDir home;
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
+    testsupport::ScopedEnv h("HOME", home.path().c_str());
+    return testsupport::RunGuiTests(argc, argv, &wxCreateApp);
+}
