@@ -60,8 +60,10 @@ void LivePlotData::AddValues(unsigned int count, const float* values, const wxSt
     if (count < n) n = count;
     if (!values) n = 0;
     for (size_t i = 0; i < n; ++i) AddValue(int(i), values[i], timeText);
-    // A plot without curves still counts its rows; keep the count from overflowing.
-    if (m_rowCount < INT_MAX) ++m_rowCount;
+    // Rows shown never exceed the plot width: a row added while a session's curves
+    // are being rebuilt has no first-curve point to drop later, and would
+    // otherwise leave the count above the width for good.
+    if (m_rowCount < m_maxPoints) ++m_rowCount;
 }
 
 void LivePlotData::SetMaxPoints(int maxPoints) {

@@ -57,7 +57,8 @@ public:
     // curve that then holds m_maxPoints points or more drops its oldest one.
     void AddValue(int curve, float value, const wxString& timeText);
     // One row: value i goes to curve i for i below both count and the number of
-    // curves (values may be null when count is 0); then the row is counted.
+    // curves (values may be null when count is 0); then the row is counted, up to
+    // the plot width.
     void AddValues(unsigned int count, const float* values, const wxString& timeText);
     // A new plot width (negative counts as 0). When more rows are shown than fit,
     // every curve loses the excess of oldest points and the row count is cut to
