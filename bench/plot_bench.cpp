@@ -39,12 +39,9 @@ double DrawOnce(PlotView* view, wxBitmap& bmp) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The same curves drawn without merging the points that share a column.
-double DrawUnreduced(PlotFrame* p, wxBitmap& bmp) {
-    wxMemoryDC dc(bmp);
-    const auto t0 = Clock::now();
+// The panel's value-to-pixel mapping at its view's scroll position and size.
+plotmath::CurveMapping ScreenMapping(PlotFrame* p) {
     PlotView* v = p->m_view;
-    v->PrepareDC(dc);
     plotmath::CurveMapping m;
     m.px = [p](int x, bool* in) { return p->ValueToPixelX(0, x, in); };
     m.py = [p](float y) {
@@ -55,6 +52,16 @@ double DrawUnreduced(PlotFrame* p, wxBitmap& bmp) {
     m.sy = v->m_scrollY;
     m.cw = v->GetClientSize().x;
     m.ch = v->GetClientSize().y;
+    return m;
+}
+
+// The same curves drawn without merging the points that share a column.
+double DrawUnreduced(PlotFrame* p, wxBitmap& bmp) {
+    wxMemoryDC dc(bmp);
+    const auto t0 = Clock::now();
+    PlotView* v = p->m_view;
+    v->PrepareDC(dc);
+    const plotmath::CurveMapping m = ScreenMapping(p);
     std::vector<wxPoint> pts;
     for (CurveList::compatibility_iterator n = p->m_curves.GetFirst(); n; n = n->GetNext()) {
         const Curve* c = n->GetData();
@@ -70,17 +77,7 @@ double DrawUnreduced(PlotFrame* p, wxBitmap& bmp) {
 // Only the mapping of the curves to points (no drawing).
 double MapOnly(PlotFrame* p) {
     const auto t0 = Clock::now();
-    PlotView* v = p->m_view;
-    plotmath::CurveMapping m;
-    m.px = [p](int x, bool* in) { return p->ValueToPixelX(0, x, in); };
-    m.py = [p](float y) {
-        bool in;
-        return p->ValueToPixelY(1, y, &in);
-    };
-    m.sx = v->m_scrollX;
-    m.sy = v->m_scrollY;
-    m.cw = v->GetClientSize().x;
-    m.ch = v->GetClientSize().y;
+    const plotmath::CurveMapping m = ScreenMapping(p);
     std::vector<wxPoint> pts;
     size_t total = 0;
     for (CurveList::compatibility_iterator n = p->m_curves.GetFirst(); n; n = n->GetNext()) {

@@ -5,6 +5,7 @@
 #include <wx/renderer.h>
 
 #include "LiveMath.h"
+#include "TabForward.h"
 #include "VarnelRes.h"
 
 WX_DEFINE_LIST(ItemList);
@@ -287,17 +288,7 @@ void ClientListCtrl::OnLeftDown(wxMouseEvent& event) {
     Refresh();
 }
 
-void ClientListCtrl::OnKeyDown(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_TAB) {
-        event.Skip();
-        return;
-    }
-    wxNavigationKeyEvent nav;
-    nav.SetFromTab(true);
-    nav.SetDirection(!event.ShiftDown());
-    nav.SetEventObject(this);
-    if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(nav);
-}
+void ClientListCtrl::OnKeyDown(wxKeyEvent& event) { ForwardTabToParent(this, event); }
 
 void ClientListCtrl::OnMotion(wxMouseEvent& event) { event.Skip(); }
 void ClientListCtrl::OnLeftUp(wxMouseEvent& event) { event.Skip(); }

@@ -4,6 +4,8 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "TabForward.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(RtPlotter, wxControl);
 
 wxBEGIN_EVENT_TABLE(RtPlotter, wxControl)
@@ -347,17 +349,7 @@ void RtPlotter::OnMotion(wxMouseEvent& event) {
     }
 }
 
-void RtPlotter::OnKeyDown(wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_TAB) {
-        event.Skip();
-        return;
-    }
-    wxNavigationKeyEvent nav;
-    nav.SetFromTab(true);
-    nav.SetDirection(!event.ShiftDown());
-    nav.SetEventObject(this);
-    if (wxWindow* parent = GetParent()) parent->GetEventHandler()->ProcessEvent(nav);
-}
+void RtPlotter::OnKeyDown(wxKeyEvent& event) { ForwardTabToParent(this, event); }
 
 void RtPlotter::OnLeftDown(wxMouseEvent& event) { event.Skip(); }
 void RtPlotter::OnLeftUp(wxMouseEvent& event) { event.Skip(); }
