@@ -37,21 +37,9 @@ extern char** environ;
 
 namespace {
 
-const char* const kExe = VARNEL_EXECUTABLE;
+using testsupport::FreePort;
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
+const char* const kExe = VARNEL_EXECUTABLE;
 
 bool Accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -72,9 +72,4 @@ TEST(AppSettings, ChannelColours) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testsupport::TempDir home;
-    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
-    testsupport::ScopedEnv h("HOME", home.path().c_str());
-    return testsupport::RunGuiTests(argc, argv, &wxCreateApp);
-}
+int main(int argc, char** argv) { return testsupport::RunGuiTestsInFreshHome(argc, argv, &wxCreateApp); }

@@ -109,6 +109,12 @@ struct Writer {
     }
 };
 
+// Opens the file for reading; its header must read back without error.
+void OpenAndReadHeader(DataLogFile& r, const std::string& path) {
+    ASSERT_TRUE(r.Open(W(path), 1));
+    ASSERT_EQ(0, r.ReadHeader());
+}
+
 RawRecordTime T(unsigned h, unsigned m, unsigned s, uint32_t ms) {
     RawRecordTime t;
     t.hour = static_cast<uint8_t>(h);
@@ -255,8 +261,7 @@ TEST(DataLogFileRead, RoundTripInOrderAndByNumber) {
             ASSERT_FALSE(f.WriteRecordRaw(T(i / 3600 % 24, i / 60 % 60, i % 60, i % 1000), W(ValuesFor(i)), true));
     }
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     EXPECT_EQ(W("Stüdio Ä"), r.m_name);
     EXPECT_EQ(-5, r.m_sampleRate);
     EXPECT_EQ(2, r.m_mode);
@@ -307,8 +312,7 @@ TEST(DataLogFileRead, ReadRecordAtWithRestoreKeepsTheSequentialPosition) {
             ASSERT_FALSE(w.f.WriteRecordRaw(T(i / 3600, i / 60 % 60, i % 60, 0), "1;2", true));
     }
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     RawRecordTime t;
     wxString text;
     auto index = [&] { return t.MillisecondOfDay() / 1000; };
@@ -330,8 +334,7 @@ TEST(DataLogFileRead, EmptyFileHasNoRecordsAndIsComplete) {
     const std::string path = dir.file("empty.ldf");
     { Writer w(path); }
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     EXPECT_EQ(0u, r.m_recordCount);
     EXPECT_TRUE(r.IsComplete());
     wxDateTime t;
@@ -350,8 +353,7 @@ TEST(DataLogFileRead, OverLongRecordReadsInOrderButFileIsNotComplete) {
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 2, 0), "-3.0;-4", true));
     }
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     EXPECT_FALSE(r.IsComplete());
     wxDateTime t;
     wxString text;
@@ -381,8 +383,7 @@ TEST(DataLogFileRead, HeaderTimeReadsBackAsWrittenInSummerAndWinter) {
             ASSERT_EQ(0, f.WriteHeader());
         }
         DataLogFile r;
-        ASSERT_TRUE(r.Open(W(path), 1));
-        ASSERT_EQ(0, r.ReadHeader());
+        ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
         EXPECT_EQ(when.Format("%Y-%m-%d %H:%M:%S"), r.m_time.Format("%Y-%m-%d %H:%M:%S"));
     }
 }
@@ -399,8 +400,7 @@ TEST(DataLogFileRead, RecordTimesStayAsSentOnDaylightSavingNights) {
         ASSERT_FALSE(w.f.WriteRecord(wxDateTime(25, wxDateTime::Oct, 2015, 2, 30, 15, 250), "1;2"));
     }
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     RawRecordTime t;
     wxString text;
     ASSERT_EQ(0, r.ReadRecordRaw(t, text));
@@ -499,8 +499,7 @@ TEST(DataLogFileRead, OtherVersionsAndLeapDaysRead) {
     const std::string path = dir.file("v3.ldf");
     ASSERT_TRUE(WriteFileBytes(path, Header(h) + Record(23, 59, 59, 999, "-1.0;-2", 10)));
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     EXPECT_EQ("2016-02-29 14:05:09", r.m_time.Format("%Y-%m-%d %H:%M:%S"));
     wxDateTime t;
     wxString text;
@@ -526,8 +525,7 @@ TEST(DataLogFileRead, DamagedRecordsFailAndReadingStopsAtTheEnd) {
     const std::string path = dir.file("records.ldf");
     ASSERT_TRUE(WriteFileBytes(path, bytes));
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     EXPECT_EQ(1000u, r.m_recordCount);
     EXPECT_FALSE(r.IsComplete());
 
@@ -570,8 +568,7 @@ TEST(DataLogFileRead, RecordCutShortCanBeReadOnceTheWriterFinishesIt) {
     Writer w(path);
     ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 0, 0), "1;2", true));
     DataLogFile r;
-    ASSERT_TRUE(r.Open(W(path), 1));
-    ASSERT_EQ(0, r.ReadHeader());
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
     RawRecordTime t;
     wxString text;
     ASSERT_EQ(0, r.ReadRecordRaw(t, text));

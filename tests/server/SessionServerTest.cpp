@@ -20,6 +20,7 @@
 #include "TestSender.h"
 #include "TestSupport.h"
 
+using testsupport::OffThread;
 using testsupport::PumpUntil;
 using testsupport::TempDir;
 
@@ -123,11 +124,39 @@ std::vector<FileReading> ReadSenderFiles(const wxString& folder, const std::stri
     return out;
 }
 
+// Connects to the server and registers a sender of that name; the reply is empty
+// when the connection cannot be made.
+testsender::RegisterResult ConnectAndRegister(testsender::Connection& c, int port, const std::string& name,
+                                              int timeoutMs) {
+    testsender::RegisterResult reg;
+    if (c.Connect("127.0.0.1", port, timeoutMs)) {
+        testsender::SenderSpec spec;
+        spec.name = name;
+        reg = c.Register(spec, timeoutMs);
+    }
+    return reg;
+}
+
+// A server with its window effects recorded and its protocol files in a folder of
+// its own; Listen() starts it on loopback at a port the system picks.
+class SessionServerTest : public ::testing::Test {
+protected:
+    bool Listen() {
+        server.SetLogFolder(dir.wxPath());
+        if (!server.StartOnLoopback()) return false;
+        port = server.GetPort();
+        return true;
+    }
+
+    TempDir dir;
+    EffectsRecorder effects;
+    SessionServer server{effects};
+    int port = 0;
+};
+
 }  // namespace
 
-TEST(SessionServerTest, RefusesPortsAndAddressesItCannotUse) {
-    EffectsRecorder effects;
-    SessionServer server(effects);
+TEST_F(SessionServerTest, RefusesPortsAndAddressesItCannotUse) {
     EXPECT_FALSE(server.Start(0, true, ""));
     EXPECT_FALSE(server.Start(65536, true, ""));
     EXPECT_FALSE(server.Start(50001, false, "no.such.host.example"));
@@ -139,13 +168,8 @@ TEST(SessionServerTest, RefusesPortsAndAddressesItCannotUse) {
 // its connection and comes back, a ninth is refused. Afterwards every protocol
 // file holds exactly the well-formed readings answered 0xA4, in order, byte for
 // byte; a stop sends 0xA3 once per slot; listening again at once works.
-TEST(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
-    TempDir dir;
-    EffectsRecorder effects;
-    SessionServer server(effects);
-    server.SetLogFolder(dir.wxPath());
-    ASSERT_TRUE(server.StartOnLoopback());
-    const int port = server.GetPort();
+TEST_F(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
+    ASSERT_TRUE(Listen());
     ASSERT_GT(port, 0);
     EXPECT_EQ(server.GetAddressText(), "127.0.0.1");
 
@@ -178,11 +202,7 @@ TEST(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
     threads.emplace_back([&] {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         testsender::Connection c;
-        if (c.Connect("127.0.0.1", port, 3000)) {
-            testsender::SenderSpec spec;
-            spec.name = "Studio9";
-            ninth = c.Register(spec, 3000);
-        }
+        ninth = ConnectAndRegister(c, port, "Studio9", 3000);
         ninthDone = true;
     });
 
@@ -227,41 +247,25 @@ TEST(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
 
     // Listening again at once, on the same port, works.
     ASSERT_TRUE(server.Start(port, false, "127.0.0.1"));
-    std::atomic<bool> again{false};
-    testsender::RegisterResult afterRestart;
-    std::thread t([&] {
-        testsender::Connection c;
-        if (c.Connect("127.0.0.1", port, 3000)) {
-            testsender::SenderSpec spec;
-            spec.name = "Studio1";
-            afterRestart = c.Register(spec, 3000);
-        }
-        again = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return again.load(); }, 10000));
-    t.join();
+    const auto afterRestart = OffThread(
+        [&] {
+            testsender::Connection c;
+            return ConnectAndRegister(c, port, "Studio1", 3000);
+        },
+        10000);
     EXPECT_EQ(afterRestart.reply, 0xA0);
     EXPECT_EQ(afterRestart.slot, 0);
 }
 
 // Broken input from one peer: the server logs it, keeps serving that peer and
 // everyone else, and a peer that goes mid-message leaves nothing behind.
-TEST(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
-    TempDir dir;
-    EffectsRecorder effects;
-    SessionServer server(effects);
-    server.SetLogFolder(dir.wxPath());
-    ASSERT_TRUE(server.StartOnLoopback());
-    const int port = server.GetPort();
+TEST_F(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
+    ASSERT_TRUE(Listen());
 
-    std::atomic<bool> done{false};
-    std::string bad1, bad2, good;
-    std::thread t([&] {
+    std::string bad1, good;
+    OffThread([&] {
         testsender::Connection a, b;
-        if (!a.Connect("127.0.0.1", port, 3000) || !b.Connect("127.0.0.1", port, 3000)) {
-            done = true;
-            return;
-        }
+        if (!a.Connect("127.0.0.1", port, 3000) || !b.Connect("127.0.0.1", port, 3000)) return;
         testsender::SenderSpec spec;
         spec.name = "Good";
         const auto reg = a.Register(spec, 3000);
@@ -277,10 +281,7 @@ TEST(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
             const int c = a.SendReading(static_cast<uint8_t>(reg.slot), "12:00:00.000|-1.0;-2.0", 3000);
             good += static_cast<char>(c);
         }
-        done = true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
-    t.join();
     EXPECT_EQ(bad1, "");
     EXPECT_EQ(good, std::string("\xA0\x00", 2) + std::string(20, '\xA4'));
     EXPECT_GE(effects.CountLogs("Unknown command received!"), 1);
@@ -295,26 +296,14 @@ TEST(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
 // A write that fails on the worker reaches the window through the event loop: the
 // session ends on the user-interface thread with one message box, and the
 // sender's next reading for that slot is no longer answered.
-TEST(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
-    TempDir dir;
-    EffectsRecorder effects;
-    SessionServer server(effects);
-    server.SetLogFolder(dir.wxPath());
-    ASSERT_TRUE(server.StartOnLoopback());
-    const int port = server.GetPort();
+TEST_F(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
+    ASSERT_TRUE(Listen());
 
     testsender::Connection c;
     ASSERT_TRUE(c.Connect("127.0.0.1", port, 3000));
     testsender::SenderSpec spec;
     spec.name = "Full";
-    std::atomic<bool> registered{false};
-    testsender::RegisterResult reg;
-    std::thread t([&] {
-        reg = c.Register(spec, 5000);
-        registered = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return registered.load(); }, 10000));
-    t.join();
+    const auto reg = OffThread([&] { return c.Register(spec, 5000); }, 10000);
     ASSERT_EQ(reg.reply, 0xA0);
     SessionInfo info;
     ASSERT_TRUE(server.Engine().GetSession(reg.slot, info));
@@ -326,7 +315,7 @@ TEST(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
     struct rlimit lim = old;
     lim.rlim_cur = headerSize;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-    std::atomic<int> first{-3}, second{-3};
+    std::atomic<int> first{-3};
     std::thread sender([&] {
         first = c.SendReading(static_cast<uint8_t>(reg.slot), "12:00:00.000|-10.0;-11.0", 5000);
     });
@@ -340,63 +329,41 @@ TEST(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
     EXPECT_EQ(effects.wrongThread.load(), 0);
     EXPECT_EQ(server.Engine().RegisteredCount(), 0);
 
-    std::thread again([&] { second = c.SendReading(static_cast<uint8_t>(reg.slot), "12:00:01.000|-1.0;-1.0", 500); });
-    ASSERT_TRUE(PumpUntil([&] { return second.load() != -3; }, 5000));
-    again.join();
-    EXPECT_EQ(second.load(), -1);  // no answer: the slot is no longer this connection's
+    const int second =
+        OffThread([&] { return c.SendReading(static_cast<uint8_t>(reg.slot), "12:00:01.000|-1.0;-1.0", 500); }, 5000);
+    EXPECT_EQ(second, -1);  // no answer: the slot is no longer this connection's
     EXPECT_EQ(effects.CountLogs("Invalid ID:"), 1);
 }
 
 // Idle connections are bounded: past the limit a new one is closed at once, and a
 // sender can still come in once an idle one has gone.
-TEST(SessionServerTest, TooManyOpenConnectionsAreRefused) {
-    TempDir dir;
-    EffectsRecorder effects;
-    SessionServer server(effects);
-    server.SetLogFolder(dir.wxPath());
-    ASSERT_TRUE(server.StartOnLoopback());
-    const int port = server.GetPort();
+TEST_F(SessionServerTest, TooManyOpenConnectionsAreRefused) {
+    ASSERT_TRUE(Listen());
 
     // Connections are opened on a thread while this one runs the event loop.
     std::vector<std::unique_ptr<testsender::Connection>> idle;
-    std::atomic<bool> opened{false};
-    std::atomic<int> failures{0};
-    std::thread opener([&] {
-        for (size_t i = 0; i < SessionServer::kMaxConnections; ++i) {
-            idle.push_back(std::make_unique<testsender::Connection>());
-            if (!idle.back()->Connect("127.0.0.1", port, 5000)) ++failures;
-        }
-        opened = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return opened.load(); }, 60000));
-    opener.join();
-    ASSERT_EQ(failures.load(), 0);
+    const int failures = OffThread(
+        [&] {
+            int failed = 0;
+            for (size_t i = 0; i < SessionServer::kMaxConnections; ++i) {
+                idle.push_back(std::make_unique<testsender::Connection>());
+                if (!idle.back()->Connect("127.0.0.1", port, 5000)) ++failed;
+            }
+            return failed;
+        },
+        60000);
+    ASSERT_EQ(failures, 0);
     ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections; }, 10000));
 
     testsender::Connection extra;
-    std::atomic<int> got{-3};
-    std::thread t([&] { got = extra.Connect("127.0.0.1", port, 5000) ? extra.ReadByte(5000) : -4; });
-    ASSERT_TRUE(PumpUntil([&] { return got.load() != -3; }, 10000));
-    t.join();
-    EXPECT_EQ(got.load(), -2);  // closed by the server
+    const int got =
+        OffThread([&] { return extra.Connect("127.0.0.1", port, 5000) ? extra.ReadByte(5000) : -4; }, 10000);
+    EXPECT_EQ(got, -2);  // closed by the server
     EXPECT_EQ(effects.CountLogs("too many open connections"), 1);
 
     idle.pop_back();
     ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections - 1; }, 10000));
     testsender::Connection late;
-    std::atomic<bool> done{false};
-    testsender::RegisterResult reg;
-    std::thread r([&] {
-        if (!late.Connect("127.0.0.1", port, 5000)) {
-            done = true;
-            return;
-        }
-        testsender::SenderSpec spec;
-        spec.name = "Late";
-        reg = late.Register(spec, 5000);
-        done = true;
-    });
-    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
-    r.join();
+    const auto reg = OffThread([&] { return ConnectAndRegister(late, port, "Late", 5000); }, 10000);
     EXPECT_EQ(reg.reply, 0xA0);
 }

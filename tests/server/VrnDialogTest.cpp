@@ -4,13 +4,6 @@
 // settings and About commands, closing, the stored position and the icon frames.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <future>
 #include <memory>
@@ -33,6 +26,7 @@
 #include "DataLogFile.h"
 #include "GuiTestRunner.h"
 #include "RtPlotter.h"
+#include "Screenshot.h"
 #include "SessionServer.h"
 #include "Settings.h"
 #include "TestSender.h"
@@ -46,71 +40,11 @@ void RunEditionDialog(VarnelApp&) {}  // the tests create the window themselves
 
 namespace {
 
+using testsupport::CaptureScreen;
+using testsupport::FreePort;
+using testsupport::OffThread;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
-
-// A TCP port that nothing listens on right now.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
-// Runs fn on a thread while the user-interface thread keeps handling events.
-template <class Fn>
-auto OffThread(Fn fn, int timeoutMs = 20000) {
-    auto fut = std::async(std::launch::async, fn);
-    EXPECT_TRUE(PumpUntil([&] { return fut.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                          timeoutMs));
-    return fut.get();
-}
-
-// Draws the window's widgets into an image through GTK itself, so the picture does
-// not depend on what the X server shows at that moment. The functions are looked
-// up in the process (the toolkit has loaded them), no GTK headers needed.
-wxImage CaptureScreen(wxWindow* w) {
-    using SurfaceCreate = void* (*)(int, int, int);
-    using Create = void* (*)(void*);
-    using Unary = void (*)(void*);
-    using Draw = void (*)(void*, void*);
-    using Data = unsigned char* (*)(void*);
-    using Stride = int (*)(void*);
-    auto surfaceCreate = reinterpret_cast<SurfaceCreate>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
-    auto create = reinterpret_cast<Create>(dlsym(RTLD_DEFAULT, "cairo_create"));
-    auto destroy = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
-    auto flush = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_surface_flush"));
-    auto surfaceDestroy = reinterpret_cast<Unary>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
-    auto data = reinterpret_cast<Data>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_data"));
-    auto stride = reinterpret_cast<Stride>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_stride"));
-    auto draw = reinterpret_cast<Draw>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
-    const wxSize size = w->GetSize();
-    wxImage img(size);
-    if (!surfaceCreate || !create || !destroy || !flush || !surfaceDestroy || !data || !stride || !draw) return img;
-    void* surface = surfaceCreate(0 /* ARGB32 */, size.x, size.y);
-    void* cr = create(surface);
-    draw(w->GetHandle(), cr);
-    destroy(cr);
-    flush(surface);
-    const unsigned char* px = data(surface);
-    const int rowBytes = stride(surface);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const unsigned char* p = px + y * rowBytes + x * 4;  // B, G, R, A in memory
-            img.SetRGB(x, y, p[2], p[1], p[0]);
-        }
-    surfaceDestroy(surface);
-    return img;
-}
-
 
 template <class T>
 T* FindTopLevel() {
@@ -615,9 +549,4 @@ TEST_F(WindowFixture, EventLogCapDoubleClickAndIconFrames) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testsupport::TempDir home;
-    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
-    testsupport::ScopedEnv h("HOME", home.path().c_str());
-    return testsupport::RunGuiTests(argc, argv, &wxCreateApp);
-}
+int main(int argc, char** argv) { return testsupport::RunGuiTestsInFreshHome(argc, argv, &wxCreateApp); }

@@ -9,6 +9,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "TestSupport.h"
+
 namespace {
 
 class PlainTestApp : public wxApp {
@@ -62,6 +64,13 @@ int RunGuiTests(int argc, char** argv, wxAppInitializerFunction create) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
+}
+
+int RunGuiTestsInFreshHome(int argc, char** argv, wxAppInitializerFunction create) {
+    TempDir home;
+    ScopedEnv xdg("XDG_CONFIG_HOME", home.path().c_str());
+    ScopedEnv h("HOME", home.path().c_str());
+    return RunGuiTests(argc, argv, create);
 }
 
 }  // namespace testsupport

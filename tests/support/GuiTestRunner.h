@@ -11,4 +11,8 @@ namespace testsupport {
 // called; it must not show modal windows.
 int RunGuiTests(int argc, char** argv, wxAppInitializerFunction create = nullptr);
 
+// RunGuiTests with HOME and XDG_CONFIG_HOME pointing at a fresh temporary folder,
+// so the application reads and stores its settings there and never in the user's.
+int RunGuiTestsInFreshHome(int argc, char** argv, wxAppInitializerFunction create = nullptr);
+
 }  // namespace testsupport

@@ -1,9 +1,13 @@
 // Helpers for tests: temporary folders, environment overrides, artifacts for a
-// person to look at, and bounded event pumping for GUI tests.
+// person to look at, bounded event pumping for GUI tests, free ports.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
+
+#include <gtest/gtest.h>
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -53,5 +57,19 @@ bool SaveArtifact(const wxImage& img, const std::string& name);  // PNG
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
 // GUI tests: process events for the given time.
 void PumpFor(int ms);
+
+// GUI tests: runs fn on a thread while this (the user-interface) thread keeps
+// handling events, and returns fn's result. Waiting longer than timeoutMs fails
+// the test, then waits for fn to finish all the same.
+template <class Fn>
+auto OffThread(Fn fn, int timeoutMs = 20000) {
+    auto fut = std::async(std::launch::async, fn);
+    EXPECT_TRUE(PumpUntil([&] { return fut.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          timeoutMs));
+    return fut.get();
+}
+
+// A loopback TCP port that nothing listens on right now (0 when none could be had).
+int FreePort();
 
 }  // namespace testsupport
