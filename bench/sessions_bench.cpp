@@ -81,7 +81,7 @@ int ChildMain(int cmdFd, int resultFd) {
         for (int i = 0; i < 8; ++i) {
             threads.emplace_back([&, i] {
                 testsender::StreamPlan plan;
-                plan.spec.name = std::string(tag) + std::to_string(i + 1);
+                plan.setup.name = std::string(tag) + std::to_string(i + 1);
                 plan.readingsPerSecond = perSecond;
                 plan.seconds = seconds;
                 results[i] = testsender::RunStream("127.0.0.1", port, plan);

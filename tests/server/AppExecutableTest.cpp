@@ -225,17 +225,17 @@ TEST_F(ExeFixture, StreamsTenSecondsThenClosesCleanly) {
     ASSERT_GT(prog.Pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 15000)) << "AutoRun did not start listening";
 
-    std::vector<testsender::SenderSpec> specs(2);
-    specs[0].name = "Studio1";
-    specs[0].mode = 4;
-    specs[0].valuesPerChannel = 5;
-    specs[0].types = {4, 4};
-    specs[1].name = "Backup";
-    specs[1].types = {0, 1, 3};
+    std::vector<testsender::SenderSetup> setups(2);
+    setups[0].name = "Studio1";
+    setups[0].mode = 4;
+    setups[0].valuesPerChannel = 5;
+    setups[0].types = {4, 4};
+    setups[1].name = "Backup";
+    setups[1].types = {0, 1, 3};
     std::vector<std::future<testsender::StreamResult>> runs;
-    for (const auto& s : specs) {
+    for (const auto& s : setups) {
         testsender::StreamPlan plan;
-        plan.spec = s;
+        plan.setup = s;
         plan.readingsPerSecond = 20;
         plan.seconds = 10;
         runs.push_back(std::async(std::launch::async,
@@ -247,15 +247,15 @@ TEST_F(ExeFixture, StreamsTenSecondsThenClosesCleanly) {
     ASSERT_TRUE(RequestClose(prog.Pid())) << "no window to close";
     EXPECT_EQ(prog.Wait(15000), 0);
 
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < setups.size(); ++i) {
         const auto& r = results[i];
         EXPECT_FALSE(r.failed) << r.error;
-        EXPECT_GT(r.written.size(), 150u) << specs[i].name;
-        const auto stored = ReadBack(logs, specs[i].name);
-        ASSERT_EQ(stored.size(), r.written.size()) << specs[i].name;
+        EXPECT_GT(r.written.size(), 150u) << setups[i].name;
+        const auto stored = ReadBack(logs, setups[i].name);
+        ASSERT_EQ(stored.size(), r.written.size()) << setups[i].name;
         for (size_t k = 0; k < stored.size(); ++k) {
-            EXPECT_EQ(stored[k].timeText, r.written[k].timeText) << specs[i].name << " record " << k;
-            EXPECT_EQ(stored[k].values, r.written[k].values) << specs[i].name << " record " << k;
+            EXPECT_EQ(stored[k].timeText, r.written[k].timeText) << setups[i].name << " record " << k;
+            EXPECT_EQ(stored[k].values, r.written[k].values) << setups[i].name << " record " << k;
         }
     }
 

@@ -130,9 +130,9 @@ testsender::RegisterResult ConnectAndRegister(testsender::Connection& c, int por
                                               int timeoutMs) {
     testsender::RegisterResult reg;
     if (c.Connect("127.0.0.1", port, timeoutMs)) {
-        testsender::SenderSpec spec;
-        spec.name = name;
-        reg = c.Register(spec, timeoutMs);
+        testsender::SenderSetup setup;
+        setup.name = name;
+        reg = c.Register(setup, timeoutMs);
     }
     return reg;
 }
@@ -180,11 +180,11 @@ TEST_F(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kSenders; ++i) {
         testsender::StreamPlan plan;
-        plan.spec.name = "Studio" + std::to_string(i + 1);
-        plan.spec.mode = i % 2 ? 4 : 0;
-        plan.spec.valuesPerChannel = i % 2 ? 5 : 1;
-        plan.spec.types = i % 2 ? std::vector<int>{4, 4} : std::vector<int>{0, 3};
-        plan.spec.sender = i == 3 ? 3 : 0;
+        plan.setup.name = "Studio" + std::to_string(i + 1);
+        plan.setup.mode = i % 2 ? 4 : 0;
+        plan.setup.valuesPerChannel = i % 2 ? 5 : 1;
+        plan.setup.types = i % 2 ? std::vector<int>{4, 4} : std::vector<int>{0, 3};
+        plan.setup.sender = i == 3 ? 3 : 0;
         plan.readingsPerSecond = 50;
         plan.seconds = 20;
         plan.holdAfterMs = 30000;
@@ -266,9 +266,9 @@ TEST_F(SessionServerTest, BrokenBytesDoNotDisturbOtherSenders) {
     OffThread([&] {
         testsender::Connection a, b;
         if (!a.Connect("127.0.0.1", port, 3000) || !b.Connect("127.0.0.1", port, 3000)) return;
-        testsender::SenderSpec spec;
-        spec.name = "Good";
-        const auto reg = a.Register(spec, 3000);
+        testsender::SenderSetup setup;
+        setup.name = "Good";
+        const auto reg = a.Register(setup, 3000);
         // Garbage, a data message for a slot it does not own, and a register whose
         // length byte promises more than ever comes before the peer leaves.
         b.SendBytes(std::string("\x00\xFF\xFE\x10", 4) + testsender::DataMessage(0, "12:00:00.000|1;2") +
@@ -301,9 +301,9 @@ TEST_F(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
 
     testsender::Connection c;
     ASSERT_TRUE(c.Connect("127.0.0.1", port, 3000));
-    testsender::SenderSpec spec;
-    spec.name = "Full";
-    const auto reg = OffThread([&] { return c.Register(spec, 5000); }, 10000);
+    testsender::SenderSetup setup;
+    setup.name = "Full";
+    const auto reg = OffThread([&] { return c.Register(setup, 5000); }, 10000);
     ASSERT_EQ(reg.reply, 0xA0);
     SessionInfo info;
     ASSERT_TRUE(server.Engine().GetSession(reg.slot, info));

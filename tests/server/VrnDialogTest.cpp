@@ -90,9 +90,9 @@ bool LogHas(VrnDialog* dlg, const wxString& text) {
     return false;
 }
 
-testsender::SenderSpec Spec(const std::string& name, uint8_t mode = 0, std::vector<int> types = {3, 3},
+testsender::SenderSetup SenderFor(const std::string& name, uint8_t mode = 0, std::vector<int> types = {3, 3},
                             uint8_t k = 1, uint8_t sender = 1) {
-    testsender::SenderSpec s;
+    testsender::SenderSetup s;
     s.name = name;
     s.mode = mode;
     s.types = std::move(types);
@@ -184,17 +184,17 @@ TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
 
     std::vector<std::unique_ptr<testsender::Connection>> conns;
     for (int i = 0; i < 9; ++i) conns.push_back(std::make_unique<testsender::Connection>());
-    const auto specFor = [](int i) {
+    const auto senderAt = [](int i) {
         // Slot 0 is a mode-4 sender with two loudness channels, the rest mixed.
-        if (i == 0) return Spec("Studio1", 4, {4, 4}, 5, 1);
-        return Spec("Studio" + std::to_string(i + 1), 0, {i % 3, 3}, 1, uint8_t(i % 7));
+        if (i == 0) return SenderFor("Studio1", 4, {4, 4}, 5, 1);
+        return SenderFor("Studio" + std::to_string(i + 1), 0, {i % 3, 3}, 1, uint8_t(i % 7));
     };
     const int p = port;
     auto regs = OffThread([&] {
         std::vector<testsender::RegisterResult> r;
         for (int i = 0; i < 9; ++i) {
             if (!conns[i]->Connect("127.0.0.1", p, 3000)) return r;
-            r.push_back(conns[i]->Register(i < 8 ? specFor(i) : Spec("Extra"), 3000));
+            r.push_back(conns[i]->Register(i < 8 ? senderAt(i) : SenderFor("Extra"), 3000));
         }
         return r;
     });
@@ -209,7 +209,7 @@ TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
     EXPECT_EQ(dlg->m_clientList->CountRows(), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_TRUE(dlg->m_meters[i]->IsShown()) << "meter " << i;
-        EXPECT_TRUE(LogHas(dlg, wxString::FromUTF8(specFor(i).name) + " has connected."));
+        EXPECT_TRUE(LogHas(dlg, wxString::FromUTF8(senderAt(i).name) + " has connected."));
     }
     EXPECT_EQ(dlg->m_meters[0]->GetCaption(),
               "Studio1 - Channel sum; ITU sum - 48000 Hz - " + VrnDialog::GetIntegrationText(0, 1, 4));
@@ -224,9 +224,9 @@ TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
         int ok = 0;
         for (int n = 0; n < 20; ++n)
             for (int i = 0; i < 8; ++i) {
-                const auto spec = specFor(i);
+                const auto setup = senderAt(i);
                 const std::string text = testsender::TimeText(testsender::LocalMsOfDay()) + "|" +
-                                         testsender::ValuesText(spec, n);
+                                         testsender::ValuesText(setup, n);
                 ok += conns[i]->SendReading(uint8_t(i), text, 3000) == 0xA4;
             }
         return ok;
@@ -249,7 +249,7 @@ TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
     testsender::Connection late;
     auto lateReg = OffThread([&] {
         late.Connect("127.0.0.1", p, 3000);
-        return late.Register(specFor(2), 3000);
+        return late.Register(senderAt(2), 3000);
     });
     EXPECT_EQ(lateReg.reply, 0xA0);
     EXPECT_EQ(lateReg.slot, 2);
@@ -300,7 +300,7 @@ TEST_F(WindowFixture, EightSendersNinthRefusedFreedSlotReused) {
         wxDateTime t;
         wxString values;
         ASSERT_EQ(file.ReadRecordAt(19, t, values, false), 0);
-        EXPECT_EQ(values, wxString::FromUTF8(testsender::ValuesText(specFor(0), 19)));
+        EXPECT_EQ(values, wxString::FromUTF8(testsender::ValuesText(senderAt(0), 19)));
     }
 }
 
@@ -313,11 +313,11 @@ TEST_F(WindowFixture, ServerWindowWithThreeLiveSenders) {
     ASSERT_TRUE(dlg->Server().IsListening());
     std::atomic<bool> stop{false};
     std::vector<std::future<testsender::StreamResult>> streams;
-    const std::vector<testsender::SenderSpec> specs = {Spec("Studio A", 4, {4, 4}, 5, 1), Spec("Studio B", 0, {0, 1}),
-                                                       Spec("Continuity", 0, {2, 3}, 1, 5)};
-    for (const auto& s : specs) {
+    const std::vector<testsender::SenderSetup> setups = {SenderFor("Studio A", 4, {4, 4}, 5, 1), SenderFor("Studio B", 0, {0, 1}),
+                                                       SenderFor("Continuity", 0, {2, 3}, 1, 5)};
+    for (const auto& s : setups) {
         testsender::StreamPlan plan;
-        plan.spec = s;
+        plan.setup = s;
         plan.readingsPerSecond = 25;
         plan.seconds = 30;
         streams.push_back(std::async(std::launch::async, [plan, &stop, this] {

@@ -28,20 +28,20 @@ int RemainingMs(Clock::time_point deadline) {
 
 }  // namespace
 
-std::string RegisterMessage(const SenderSpec& spec) {
-    std::string text = spec.name + "|" + spec.sampleRate + "|";
-    for (size_t i = 0; i < spec.types.size(); ++i) {
+std::string RegisterMessage(const SenderSetup& setup) {
+    std::string text = setup.name + "|" + setup.sampleRate + "|";
+    for (size_t i = 0; i < setup.types.size(); ++i) {
         if (i) text += "@";
-        text += std::to_string(spec.types[i]);
+        text += std::to_string(setup.types[i]);
     }
     if (text.size() > 255) text.resize(255);
-    const int n = spec.channelCountOverride >= 0 ? spec.channelCountOverride : static_cast<int>(spec.types.size());
+    const int n = setup.channelCountOverride >= 0 ? setup.channelCountOverride : static_cast<int>(setup.types.size());
     std::string out;
     out += static_cast<char>(0xB0);
-    out += static_cast<char>(spec.mode);
-    out += static_cast<char>(spec.integration);
-    out += static_cast<char>(spec.sender);
-    out += static_cast<char>(spec.valuesPerChannel);
+    out += static_cast<char>(setup.mode);
+    out += static_cast<char>(setup.integration);
+    out += static_cast<char>(setup.sender);
+    out += static_cast<char>(setup.valuesPerChannel);
     out += static_cast<char>(n & 0xFF);
     out += static_cast<char>(text.size());
     out += text;
@@ -78,11 +78,11 @@ uint32_t LocalMsOfDay(int64_t offsetMs) {
     return static_cast<uint32_t>(ms);
 }
 
-std::string ValuesText(const SenderSpec& spec, uint64_t seq) {
+std::string ValuesText(const SenderSetup& setup, uint64_t seq) {
     std::string out;
     size_t i = 0;
-    for (int type : spec.types) {
-        for (unsigned j = 0; j < spec.valuesPerChannel; ++j, ++i) {
+    for (int type : setup.types) {
+        for (unsigned j = 0; j < setup.valuesPerChannel; ++j, ++i) {
             if (i) out += ";";
             // Different for every value and reading, and as wide as the file's
             // records expect: 5 characters (-10.0 .. -59.9), 4 for type 3 (-1.0 .. -9.9).
@@ -198,9 +198,9 @@ std::string Connection::ReadAvailable(int timeoutMs, int quietMs) {
     }
 }
 
-RegisterResult Connection::Register(const SenderSpec& spec, int timeoutMs) {
+RegisterResult Connection::Register(const SenderSetup& setup, int timeoutMs) {
     RegisterResult r;
-    if (!SendBytes(RegisterMessage(spec))) return r;
+    if (!SendBytes(RegisterMessage(setup))) return r;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const int c = ReadByte(RemainingMs(deadline));
@@ -237,7 +237,7 @@ StreamResult RunStream(const std::string& host, int port, const StreamPlan& plan
                        const std::function<void(const std::string&)>& log) {
     StreamResult result;
     auto say = [&](const std::string& line) {
-        if (log) log(plan.spec.name + ": " + line);
+        if (log) log(plan.setup.name + ": " + line);
     };
     Connection conn;
     int slot = -1;
@@ -251,8 +251,8 @@ StreamResult RunStream(const std::string& host, int port, const StreamPlan& plan
             return false;
         }
         for (int attempt = 0; attempt < plan.registerAttempts; ++attempt) {
-            RegisterResult r = conn.Register(plan.spec, plan.replyTimeoutMs);
-            say("sent " + Hex(RegisterMessage(plan.spec)) + " answered " + Hex(r.bytes));
+            RegisterResult r = conn.Register(plan.setup, plan.replyTimeoutMs);
+            say("sent " + Hex(RegisterMessage(plan.setup)) + " answered " + Hex(r.bytes));
             result.registrations.push_back(r);
             if (r.reply == 0xA0) {
                 slot = r.slot;
@@ -303,10 +303,10 @@ StreamResult RunStream(const std::string& host, int port, const StreamPlan& plan
                 bytes = DataMessage(static_cast<uint8_t>(slot), goodTime + " -1.0;-2.0");
                 break;
             case 2:  // no such time
-                bytes = DataMessage(static_cast<uint8_t>(slot), "25:61:00.000|" + ValuesText(plan.spec, seq));
+                bytes = DataMessage(static_cast<uint8_t>(slot), "25:61:00.000|" + ValuesText(plan.setup, seq));
                 break;
             case 3:  // a slot that is not ours
-                bytes = DataMessage(static_cast<uint8_t>(slot + 9), goodTime + "|" + ValuesText(plan.spec, seq));
+                bytes = DataMessage(static_cast<uint8_t>(slot + 9), goodTime + "|" + ValuesText(plan.setup, seq));
                 expectAck = false;
                 break;
             default:  // values that are not printable
@@ -339,7 +339,7 @@ StreamResult RunStream(const std::string& host, int port, const StreamPlan& plan
 
         Reading reading;
         reading.timeText = TimeText(LocalMsOfDay(plan.clockOffsetMs));
-        reading.values = ValuesText(plan.spec, seq);
+        reading.values = ValuesText(plan.setup, seq);
         std::string text = reading.timeText + "|" + reading.values;
         if (plan.garbageEvery > 0 && seq % static_cast<uint64_t>(plan.garbageEvery) == 1)
             text += std::string("\0ignored", 8);  // a zero byte ends the text early

@@ -13,7 +13,7 @@
 namespace testsender {
 
 // How a sender registers.
-struct SenderSpec {
+struct SenderSetup {
     std::string name = "Sender";
     std::string sampleRate = "48000";
     uint8_t mode = 0;
@@ -27,14 +27,14 @@ struct SenderSpec {
 };
 
 // Bytes of the messages.
-std::string RegisterMessage(const SenderSpec& spec);
+std::string RegisterMessage(const SenderSetup& setup);
 std::string DataMessage(uint8_t slot, const std::string& text);
 // "hh:mm:ss.mmm" of a time of day in milliseconds.
 std::string TimeText(uint32_t msOfDay);
 // The local time of day now, in milliseconds, moved by offsetMs (wrapping at midnight).
 uint32_t LocalMsOfDay(int64_t offsetMs = 0);
 // k x n values for reading number seq, "%.1f" joined by ";" (deterministic).
-std::string ValuesText(const SenderSpec& spec, uint64_t seq);
+std::string ValuesText(const SenderSetup& setup, uint64_t seq);
 // Bytes shown as hex ("A0 03").
 std::string Hex(const std::string& bytes);
 
@@ -63,7 +63,7 @@ public:
     // quietMs once something came, or at the end of the connection).
     std::string ReadAvailable(int timeoutMs, int quietMs = 50);
 
-    RegisterResult Register(const SenderSpec& spec, int timeoutMs);
+    RegisterResult Register(const SenderSetup& setup, int timeoutMs);
     // Sends one data message and waits for its 0xA4. Returns the reply byte (0xA4
     // when acknowledged, 0xA3 when the server stops), -1 on time-out, -2 when the
     // connection is gone.
@@ -75,7 +75,7 @@ private:
 
 // One sender streaming for a while.
 struct StreamPlan {
-    SenderSpec spec;
+    SenderSetup setup;
     double readingsPerSecond = 10;   // <= 0: as fast as the acknowledgements come back
     double seconds = 5;
     int garbageEvery = 0;            // every Nth reading, also send garbage (0: never)

@@ -78,17 +78,17 @@ int main(int argc, char** argv) {
         } else if (a == "--name") {
             names.push_back(value("--name"));
         } else if (a == "--rate") {
-            plan.spec.sampleRate = value("--rate");
+            plan.setup.sampleRate = value("--rate");
         } else if (a == "--mode") {
-            plan.spec.mode = static_cast<uint8_t>(std::atoi(value("--mode")));
+            plan.setup.mode = static_cast<uint8_t>(std::atoi(value("--mode")));
         } else if (a == "--integration") {
-            plan.spec.integration = static_cast<uint8_t>(std::atoi(value("--integration")));
+            plan.setup.integration = static_cast<uint8_t>(std::atoi(value("--integration")));
         } else if (a == "--sender") {
-            plan.spec.sender = static_cast<uint8_t>(std::atoi(value("--sender")));
+            plan.setup.sender = static_cast<uint8_t>(std::atoi(value("--sender")));
         } else if (a == "--k") {
-            plan.spec.valuesPerChannel = static_cast<uint8_t>(std::atoi(value("--k")));
+            plan.setup.valuesPerChannel = static_cast<uint8_t>(std::atoi(value("--k")));
         } else if (a == "--types") {
-            if (!ParseTypes(value("--types"), plan.spec.types)) {
+            if (!ParseTypes(value("--types"), plan.setup.types)) {
                 std::fprintf(stderr, "testsender: bad --types\n");
                 return 2;
             }
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < names.size(); ++i) {
         threads.emplace_back([&, i] {
             testsender::StreamPlan p = plan;
-            p.spec.name = names[i];
+            p.setup.name = names[i];
             results[i] = testsender::RunStream(host, port, p, nullptr, log);
         });
     }
