@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program and starts the server edition (arguments are passed on).
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- ' || true
-if [ -x build/app/Varnel ]; then
-  exec build/app/Varnel "$@"
+bash scripts/deps.sh || exit 1
+cmake -S . -B build >/dev/null || exit 1
+cmake --build build -j "$(nproc)" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- '
+if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+  echo "The build failed." >&2
+  exit 1
 fi
-echo "The server window is not built yet: this checkout has the libraries and tests only." >&2
-exit 1
+exec build/app/Varnel "$@"
