@@ -9,4 +9,4 @@ if [ "${PIPESTATUS[0]}" -ne 0 ]; then
   echo "The build failed." >&2
   exit 1
 fi
-exec build/app/Varnel "$@"
+exec build/editions/Varnel "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests:
+#   0. the folder layering check (scripts/check-layers.sh),
 #   1. headless tests built with AddressSanitizer and UBSan,
 #   2. threaded tests built with ThreadSanitizer (under Xvfb),
 #   3. the whole suite in the normal build (under Xvfb).
@@ -10,6 +11,9 @@ bash scripts/deps.sh || exit 1
 jobs=$(nproc)
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp")
 status=0
+
+echo "== Folder layering"
+bash scripts/check-layers.sh || status=1
 
 build() {  # dir [cmake args...]
   local dir=$1; shift
