@@ -1,6 +1,9 @@
 // Paint time of the plot panel with 8 X-Y curves of a full day (172,800 points
 // each), fully zoomed out and zoomed to one hour. Needs a display (run it under
-// xvfb-run). Prints the median milliseconds per paint.
+// xvfb-run). Prints the median milliseconds per paint: a repaint of an
+// unchanged view (drawn from the curve summaries), the first paint after the
+// curves changed (summaries built again), and for comparison the curves drawn
+// without column merging and the mapping of all points alone.
 //
 //   plot_bench [width height [paints]]      default 1000 400 40
 #include <algorithm>
@@ -167,16 +170,20 @@ int main(int argc, char** argv) {
             else
                 p->ZoomToRange(s.start, s.end);
             for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
-            std::vector<double> drawn, unreduced, window, mapped;
+            std::vector<double> drawn, rebuilt, unreduced, window, mapped;
             for (int i = 0; i < paints; ++i) {
                 drawn.push_back(DrawOnce(v, bmp));
+                p->CurveDataChanged();
+                rebuilt.push_back(DrawOnce(v, bmp));
                 unreduced.push_back(DrawUnreduced(p, bmp));
                 window.push_back(WindowPaint(v));
                 mapped.push_back(MapOnly(p));
             }
             std::printf("%-24s zoom %7.2f: curve area %7.2f ms/paint (median); window paint %7.2f ms; "
-                        "without column merging %7.2f ms; mapping alone %7.2f ms\n",
-                        s.name, v->m_zoomX, Median(drawn), Median(window), Median(unreduced), Median(mapped));
+                        "first paint after a change %7.2f ms; without column merging %7.2f ms; "
+                        "mapping alone %7.2f ms\n",
+                        s.name, v->m_zoomX, Median(drawn), Median(window), Median(rebuilt), Median(unreduced),
+                        Median(mapped));
         }
         frame->Destroy();
         for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);

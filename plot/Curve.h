@@ -3,6 +3,10 @@
 // The value arrays are borrowed: the caller that supplied them keeps them alive
 // as long as the curve exists. The list never deletes its curves; the panel
 // deletes each one when it removes it, clears the list or is destroyed.
+//
+// The panel draws from summaries of the values: whoever writes new values into
+// a curve's arrays in place calls PlotFrame::CurveDataChanged() before the next
+// refresh. Replacing the pointers, the count, the step or m_visible needs no call.
 #pragma once
 
 #include <wx/colour.h>

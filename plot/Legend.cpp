@@ -18,6 +18,7 @@ Curve* PlotFrame::AddCurve(int count, float* values, const wxString& name, const
     if (count < 0 || !values) count = 0;
     Curve* c = new Curve(count, values, nullptr, name, colour, step, group);
     m_curves.Append(c);
+    CurveDataChanged();
     LayoutLegend();
     m_dataLength = dataLength != 0 ? dataLength : count;
     if (m_dataLength < 0) m_dataLength = 0;
@@ -30,6 +31,7 @@ Curve* PlotFrame::AddCurveXY(int count, int* x, float* y, const wxString& name, 
     if (count < 0 || !x || !y) count = 0;
     Curve* c = new Curve(count, y, x, name, colour, step, group);
     m_curves.Append(c);
+    CurveDataChanged();
     m_xyCurves = true;
     LayoutLegend();
     m_dataLength = dataLength != 0 ? dataLength : count;
@@ -39,6 +41,8 @@ Curve* PlotFrame::AddCurveXY(int count, int* x, float* y, const wxString& name, 
 }
 
 void PlotFrame::DeleteCurvesAndPairs() {
+    // A later curve may reuse a freed curve's address and arrays' addresses.
+    CurveDataChanged();
     for (CurveList::compatibility_iterator n = m_curves.GetFirst(); n; n = n->GetNext()) delete n->GetData();
     m_curves.Clear();
     ClearTicList(m_xAxis.m_pairs);
@@ -57,6 +61,7 @@ void PlotFrame::RemoveCurve(Curve* curve) {
         if (CurveList::compatibility_iterator n = m_curves.Find(curve)) {
             delete n->GetData();
             m_curves.Erase(n);
+            CurveDataChanged();
             LayoutLegend();
             RefreshAll();
         }

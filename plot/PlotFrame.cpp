@@ -37,6 +37,7 @@ void PlotFrame::InitFields() {
     m_plotPadY = 5;
     m_plotArea = wxRect(0, 0, 0, 0);
     m_dataLength = 0;
+    m_curveGeneration = 0;
     m_plotBackColour = wxColour(222, 222, 222);
     m_axisColour = wxColour(0, 0, 0);
     m_gridColour = wxColour(176, 176, 176);

@@ -106,10 +106,20 @@ public:
     // ---- curves and legend ----
     // The arrays are borrowed and must outlive the curve. count below 0, or
     // null arrays, give a curve without points.
+    //
+    // The curve area keeps per-column summaries of the curves between paints.
+    // It notices by itself curves added, removed or cleared, a curve's arrays,
+    // count, step or m_visible replaced, and every change of zoom, scroll,
+    // size, axis range, log scale or m_dbValues. What it cannot see is a value
+    // changed inside an array it already drew: after writing into a curve's
+    // arrays in place, call CurveDataChanged(), then refresh.
     Curve* AddCurve(int count, float* values, const wxString& name, const wxColour& colour, int step,
                     int dataLength, int group);
     Curve* AddCurveXY(int count, int* x, float* y, const wxString& name, const wxColour& colour, int step,
                       int dataLength, int group);
+    // The values behind the curves' arrays changed: summaries are rebuilt at
+    // the next paint (no refresh here).
+    void CurveDataChanged() { ++m_curveGeneration; }
     void RemoveCurveByName(const wxString& name);
     void RemoveCurve(Curve* curve);
     Curve* FindCurve(const wxString& name);
@@ -186,6 +196,7 @@ public:
     PlotAxis m_xAxis;
     PlotAxis m_yAxis;
     CurveList m_curves;
+    unsigned long m_curveGeneration;  // counts CurveDataChanged and curve list changes
     wxString m_title;
     int m_zoomAnchorX;
     float m_zoomAnchorXf;

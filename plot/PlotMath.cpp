@@ -317,6 +317,45 @@ void ColumnReducer::Flush() {
     put(last_);
 }
 
+void ColumnSummariser::Add(int x, int y) {
+    if (open_ && x == cur_.col) {
+        if (y < cur_.min) {
+            cur_.min = y;
+            cur_.minFirst = false;
+        } else if (y > cur_.max) {
+            cur_.max = y;
+            cur_.minFirst = true;
+        }
+        cur_.last = y;
+        return;
+    }
+    Flush();
+    open_ = true;
+    cur_.col = x;
+    cur_.first = cur_.min = cur_.max = cur_.last = y;
+    cur_.minFirst = true;
+}
+
+void ColumnSummariser::Flush() {
+    if (!open_) return;
+    open_ = false;
+    out_.push_back(cur_);
+}
+
+void AppendSummaryPoints(const std::vector<ColumnSummary>& runs, std::vector<wxPoint>& out) {
+    for (const ColumnSummary& r : runs) {
+        // Repeated rows of one column add nothing to a polyline.
+        auto put = [&out, &r](int y) {
+            if (!out.empty() && out.back().x == r.col && out.back().y == y) return;
+            out.emplace_back(r.col, y);
+        };
+        put(r.first);
+        put(r.minFirst ? r.min : r.max);
+        put(r.minFirst ? r.max : r.min);
+        put(r.last);
+    }
+}
+
 namespace {
 // X value of a point, or false when it does not fit an int (then it has no column).
 bool PointX(long long raw, int step, int* out) {
@@ -336,12 +375,11 @@ int ColumnOf(const CurveMapping& m, long long raw, int step, bool* inRange) {
 }
 
 float Level(float v, bool dbValues) { return dbValues ? float(20.0 * std::log10(std::fabs(double(v)))) : v; }
-}  // namespace
 
-void XYCurvePoints(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m,
-                   bool reduce, std::vector<wxPoint>& out) {
+// Walks the points of an X-Y curve that can be visible into `red` (Add, Flush).
+template <class Sink>
+void WalkXYCurve(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m, Sink& red) {
     if (count <= 0 || !x || !y) return;
-    ColumnReducer red(out, reduce);
     const int right = m.sx + m.cw;
     const int rowLo = m.sy - m.ch, rowHi = m.sy + 2 * m.ch;
 
@@ -401,6 +439,37 @@ void XYCurvePoints(int count, const int* x, const float* y, int step, bool dbVal
     red.Flush();
 }
 
+// Walks the points of an index-based curve into `red` (Add, Flush).
+template <class Sink>
+void WalkIndexCurve(int count, const float* y, bool dbValues, double fMin, double fMax, const std::vector<int>& columns,
+                    const CurveMapping& m, Sink& red) {
+    if (!y || count <= 0) return;
+    const int n = std::min<long long>(count, (long long)columns.size());
+    const float lo = float(fMin), hi = float(fMax);
+    for (int i = 0; i < n; ++i) {
+        float v = Level(y[i], dbValues);
+        if (std::isnan(v)) continue;
+        if (v < lo) v = lo;
+        if (v > hi) v = hi;
+        red.Add(columns[size_t(i)], m.py(v));
+        if (columns[size_t(i)] > m.sx + m.cw - 1) break;
+    }
+    red.Flush();
+}
+}  // namespace
+
+void XYCurvePoints(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m,
+                   bool reduce, std::vector<wxPoint>& out) {
+    ColumnReducer red(out, reduce);
+    WalkXYCurve(count, x, y, step, dbValues, m, red);
+}
+
+void XYCurveSummary(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m,
+                    std::vector<ColumnSummary>& out) {
+    ColumnSummariser sum(out);
+    WalkXYCurve(count, x, y, step, dbValues, m, sum);
+}
+
 std::vector<int> IndexColumns(int count, int step, const CurveMapping& m) {
     std::vector<int> cols;
     if (count <= 0) return cols;
@@ -415,19 +484,14 @@ std::vector<int> IndexColumns(int count, int step, const CurveMapping& m) {
 void IndexCurvePoints(int count, const float* y, bool dbValues, double fMin, double fMax,
                       const std::vector<int>& columns, const CurveMapping& m, bool reduce,
                       std::vector<wxPoint>& out) {
-    if (!y || count <= 0) return;
     ColumnReducer red(out, reduce);
-    const int n = std::min<long long>(count, (long long)columns.size());
-    const float lo = float(fMin), hi = float(fMax);
-    for (int i = 0; i < n; ++i) {
-        float v = Level(y[i], dbValues);
-        if (std::isnan(v)) continue;
-        if (v < lo) v = lo;
-        if (v > hi) v = hi;
-        red.Add(columns[size_t(i)], m.py(v));
-        if (columns[size_t(i)] > m.sx + m.cw - 1) break;
-    }
-    red.Flush();
+    WalkIndexCurve(count, y, dbValues, fMin, fMax, columns, m, red);
+}
+
+void IndexCurveSummary(int count, const float* y, bool dbValues, double fMin, double fMax,
+                       const std::vector<int>& columns, const CurveMapping& m, std::vector<ColumnSummary>& out) {
+    ColumnSummariser sum(out);
+    WalkIndexCurve(count, y, dbValues, fMin, fMax, columns, m, sum);
 }
 
 }  // namespace plotmath

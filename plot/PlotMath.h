@@ -195,6 +195,36 @@ private:
     int minFirst_ = 0;  // 1 when the minimum came before the maximum
 };
 
+// One column run of a reduced polyline: the rows of its first and last points
+// and its two extremes. Drawing first, the extremes in the order they were
+// reached, then last gives exactly the points ColumnReducer would have made,
+// so a summary kept between paints draws the same picture.
+struct ColumnSummary {
+    int col = 0;
+    int first = 0, min = 0, max = 0, last = 0;
+    bool minFirst = true;  // the minimum is drawn before the maximum
+    bool operator==(const ColumnSummary& o) const {
+        return col == o.col && first == o.first && min == o.min && max == o.max && last == o.last &&
+               minFirst == o.minFirst;
+    }
+};
+
+// Collects column runs instead of points (the same merging as ColumnReducer).
+class ColumnSummariser {
+public:
+    explicit ColumnSummariser(std::vector<ColumnSummary>& out) : out_(out) {}
+    void Add(int x, int y);
+    void Flush();
+
+private:
+    std::vector<ColumnSummary>& out_;
+    bool open_ = false;
+    ColumnSummary cur_;
+};
+
+// Appends the polyline points of column runs to out.
+void AppendSummaryPoints(const std::vector<ColumnSummary>& runs, std::vector<wxPoint>& out);
+
 struct CurveMapping {
     std::function<int(int, bool*)> px;  // X value to column
     std::function<int(float)> py;       // Y value to row
@@ -212,6 +242,10 @@ struct CurveMapping {
 void XYCurvePoints(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m,
                    bool reduce, std::vector<wxPoint>& out);
 
+// The column runs of the points XYCurvePoints (reduce = true) gives.
+void XYCurveSummary(int count, const int* x, const float* y, int step, bool dbValues, const CurveMapping& m,
+                    std::vector<ColumnSummary>& out);
+
 // Columns of index-based curves: point i lies at X = i * step (i when step is 0).
 std::vector<int> IndexColumns(int count, int step, const CurveMapping& m);
 
@@ -221,5 +255,9 @@ std::vector<int> IndexColumns(int count, int step, const CurveMapping& m);
 void IndexCurvePoints(int count, const float* y, bool dbValues, double fMin, double fMax,
                       const std::vector<int>& columns, const CurveMapping& m, bool reduce,
                       std::vector<wxPoint>& out);
+
+// The column runs of the points IndexCurvePoints (reduce = true) gives.
+void IndexCurveSummary(int count, const float* y, bool dbValues, double fMin, double fMax,
+                       const std::vector<int>& columns, const CurveMapping& m, std::vector<ColumnSummary>& out);
 
 }  // namespace plotmath

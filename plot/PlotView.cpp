@@ -329,6 +329,87 @@ void PlotView::DrawOverlays(wxDC& dc) {
     }
 }
 
+bool PlotView::SummaryKey::operator==(const SummaryKey& o) const {
+    return generation == o.generation && xy == o.xy && sx == o.sx && sy == o.sy && cw == o.cw && ch == o.ch &&
+           area == o.area && xMin == o.xMin && xMax == o.xMax && xLog == o.xLog && yMin == o.yMin &&
+           yMax == o.yMax && yLog == o.yLog && dbValues == o.dbValues && firstCount == o.firstCount &&
+           firstStep == o.firstStep;
+}
+
+PlotView::SummaryKey PlotView::CurrentSummaryKey(bool xy) const {
+    const PlotFrame& f = *m_frame;
+    SummaryKey k;
+    k.generation = f.m_curveGeneration;
+    k.xy = xy;
+    const wxPoint s = GetViewStart();
+    const wxSize c = GetClientSize();
+    k.sx = s.x;
+    k.sy = s.y;
+    k.cw = c.x;
+    k.ch = c.y;
+    k.area = f.m_plotArea;
+    k.xMin = f.m_xAxis.m_iMin;
+    k.xMax = f.m_xAxis.m_iMax;
+    k.xLog = f.m_xAxis.m_log;
+    k.yMin = f.m_yAxis.m_fMin;
+    k.yMax = f.m_yAxis.m_fMax;
+    k.yLog = f.m_yAxis.m_log;
+    k.dbValues = f.m_dbValues;
+    if (!xy && !f.m_curves.IsEmpty()) {
+        const Curve* first = f.m_curves.GetFirst()->GetData();
+        k.firstCount = first->m_count;
+        k.firstStep = first->m_step;
+    }
+    return k;
+}
+
+template <class BuildFn>
+void PlotView::UpdateSummaries(const SummaryKey& key, BuildFn build) {
+    if (!m_summaryValid || !(key == m_summaryKey)) {
+        m_summaries.clear();
+        m_summaryKey = key;
+        m_summaryValid = true;
+    }
+    // Entries follow the list by position; one whose curve, arrays or
+    // visibility differ is built again (a hidden curve keeps no runs).
+    m_summaries.resize(m_frame->m_curves.GetCount());
+    size_t i = 0;
+    for (CurveList::compatibility_iterator n = m_frame->m_curves.GetFirst(); n; n = n->GetNext(), ++i) {
+        const Curve* c = n->GetData();
+        CurveSummary& e = m_summaries[i];
+        if (e.curve == c && e.x == c->m_x && e.y == c->m_y && e.count == c->m_count && e.step == c->m_step &&
+            e.visible == c->m_visible)
+            continue;
+        e.curve = nullptr;  // unfinished until built (a build may throw)
+        e.runs.clear();
+        if (c->m_visible) {
+            build(c, e.runs);
+            ++m_summaryBuilds;
+        }
+        e.curve = c;
+        e.x = c->m_x;
+        e.y = c->m_y;
+        e.count = c->m_count;
+        e.step = c->m_step;
+        e.visible = c->m_visible;
+    }
+}
+
+void PlotView::DrawSummaries(wxDC& dc) {
+    wxPen curvePen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
+    std::vector<wxPoint> pts;
+    size_t i = 0;
+    for (CurveList::compatibility_iterator n = m_frame->m_curves.GetFirst(); n; n = n->GetNext(), ++i) {
+        const Curve* cv = n->GetData();
+        if (!cv->m_visible || i >= m_summaries.size()) continue;
+        pts.clear();
+        plotmath::AppendSummaryPoints(m_summaries[i].runs, pts);
+        curvePen.SetColour(cv->m_colour);
+        dc.SetPen(curvePen);
+        if (pts.size() >= 2) dc.DrawLines(int(pts.size()), pts.data());
+    }
+}
+
 void PlotView::DrawCurves(wxDC& dc) {
     PlotFrame& f = *m_frame;
     if (f.m_curves.IsEmpty()) return;
@@ -337,8 +418,23 @@ void PlotView::DrawCurves(wxDC& dc) {
     const wxSize v = GetVirtualSize();
     const plotmath::CurveMapping m = MappingFor(f, s, c);
     const Curve* first = f.m_curves.GetFirst()->GetData();
-    const std::vector<int> columns = plotmath::IndexColumns(first->m_count, first->m_step, m);
     const bool squares = f.m_showPoints && f.m_dataLength > 0 && v.x / f.m_dataLength > 7;
+    if (!f.m_splines && !squares) {
+        // Columns come from the first curve, mapped only when a summary is built.
+        std::vector<int> columns;
+        bool mapped = false;
+        UpdateSummaries(CurrentSummaryKey(false), [&](const Curve* cv, std::vector<plotmath::ColumnSummary>& runs) {
+            if (!mapped) {
+                columns = plotmath::IndexColumns(first->m_count, first->m_step, m);
+                mapped = true;
+            }
+            plotmath::IndexCurveSummary(cv->m_count, cv->m_y, f.m_dbValues, f.m_yAxis.m_fMin, f.m_yAxis.m_fMax,
+                                        columns, m, runs);
+        });
+        DrawSummaries(dc);
+        return;
+    }
+    const std::vector<int> columns = plotmath::IndexColumns(first->m_count, first->m_step, m);
     wxPen curvePen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
     const wxPen pointPen(f.m_pointColour, 1, wxPENSTYLE_SOLID);
     const wxBrush pointBrush(f.m_pointColour);
@@ -348,7 +444,7 @@ void PlotView::DrawCurves(wxDC& dc) {
         if (!cv->m_visible) continue;
         pts.clear();
         plotmath::IndexCurvePoints(cv->m_count, cv->m_y, f.m_dbValues, f.m_yAxis.m_fMin, f.m_yAxis.m_fMax, columns,
-                                   m, !f.m_splines && !squares, pts);
+                                   m, false, pts);
         if (squares) {
             dc.SetPen(pointPen);
             dc.SetBrush(pointBrush);
@@ -368,33 +464,40 @@ void PlotView::DrawCurvesXY(wxDC& dc) {
     PlotFrame& f = *m_frame;
     plotmath::CurveMapping m = MappingFor(f, GetViewStart(), GetClientSize());
     // The curves of a panel usually share their X values (times of one day):
-    // each value's column is computed once per paint and looked up after that.
+    // each value's column is computed once per mapping and looked up after that.
     const long long range = (long long)f.m_xAxis.m_iMax - f.m_xAxis.m_iMin;
     std::vector<int> columns;
     if (range >= 0 && range < 4000000 && f.m_curves.GetCount() > 1) {
-        columns.assign(size_t(range) + 1, std::numeric_limits<int>::min());
-        m.px = [&f, &columns](int v, bool* in) {
+        m.px = [&f, &columns, range](int v, bool* in) {
             if (v < f.m_xAxis.m_iMin || v > f.m_xAxis.m_iMax) {
                 *in = false;
                 return -1;
             }
             *in = true;
+            if (columns.empty()) columns.assign(size_t(range) + 1, std::numeric_limits<int>::min());
             int& c = columns[size_t((long long)v - f.m_xAxis.m_iMin)];
             if (c == std::numeric_limits<int>::min()) c = f.ValueToPixelX(0, v, in);
             return c;
         };
     }
-    wxPen curvePen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
     dc.SetBrush(wxBrush(f.m_pointColour));
+    if (!f.m_splines) {
+        UpdateSummaries(CurrentSummaryKey(true), [&](const Curve* cv, std::vector<plotmath::ColumnSummary>& runs) {
+            plotmath::XYCurveSummary(cv->m_count, cv->m_x, cv->m_y, cv->m_step, f.m_dbValues, m, runs);
+        });
+        DrawSummaries(dc);
+        return;
+    }
+    wxPen curvePen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
     std::vector<wxPoint> pts;
     for (CurveList::compatibility_iterator n = f.m_curves.GetFirst(); n; n = n->GetNext()) {
         const Curve* cv = n->GetData();
         if (!cv->m_visible) continue;
         pts.clear();
-        plotmath::XYCurvePoints(cv->m_count, cv->m_x, cv->m_y, cv->m_step, f.m_dbValues, m, !f.m_splines, pts);
+        plotmath::XYCurvePoints(cv->m_count, cv->m_x, cv->m_y, cv->m_step, f.m_dbValues, m, false, pts);
         curvePen.SetColour(cv->m_colour);
         dc.SetPen(curvePen);
-        if (pts.size() >= 3 && f.m_splines)
+        if (pts.size() >= 3)
             dc.DrawSpline(int(pts.size()), pts.data());
         else if (pts.size() >= 2)
             dc.DrawLines(int(pts.size()), pts.data());

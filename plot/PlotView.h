@@ -10,9 +10,14 @@
 // was lost with the mouse capture.
 #pragma once
 
+#include <vector>
+
 #include <wx/cursor.h>
 
+#include "PlotMath.h"
 #include "scrlBase.h"
+
+class Curve;
 
 class PlotFrame;
 
@@ -34,8 +39,15 @@ public:
 
     // Draws everything on a DC already prepared for virtual coordinates.
     void Draw(wxDC& dc);
+    // Polylines are drawn from per-column summaries of the curves (first,
+    // extremes, last), built when the panel's curves, zoom, scroll, size, axis
+    // ranges, log scales or dB option changed since the last paint and kept
+    // otherwise, so a repaint costs the visible columns, not the points. Splines
+    // and point squares need every point and are mapped at each paint.
     void DrawCurves(wxDC& dc);
     void DrawCurvesXY(wxDC& dc);
+    // Curve summaries built so far (each visible curve counts once per build).
+    unsigned long GetSummaryBuilds() const { return m_summaryBuilds; }
 
     // The tooltip text now set (empty: no tooltip).
     const wxString& GetTipText() const { return m_tipText; }
@@ -77,6 +89,41 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnEnterWindow(wxMouseEvent& event);
     void OnLeaveWindow(wxMouseEvent& event);
+
+    // What the curve summaries were built for: every input of the curves'
+    // points except the values behind the arrays, which the panel's curve
+    // generation stands for.
+    struct SummaryKey {
+        unsigned long generation = 0;
+        bool xy = false;
+        int sx = 0, sy = 0, cw = 0, ch = 0;
+        wxRect area;
+        int xMin = 0, xMax = 0;
+        bool xLog = false;
+        double yMin = 0.0, yMax = 0.0;
+        bool yLog = false;
+        bool dbValues = false;
+        int firstCount = 0, firstStep = 0;  // index-based columns come from the first curve
+        bool operator==(const SummaryKey& o) const;
+    };
+    // One curve of the list, at the same position: identity and arrays it was built from.
+    struct CurveSummary {
+        const Curve* curve = nullptr;  // compared only, never followed
+        const int* x = nullptr;
+        const float* y = nullptr;
+        int count = -1, step = 0;
+        bool visible = false;
+        std::vector<plotmath::ColumnSummary> runs;
+    };
+    bool m_summaryValid = false;
+    SummaryKey m_summaryKey;
+    std::vector<CurveSummary> m_summaries;
+    unsigned long m_summaryBuilds = 0;
+    // Brings m_summaries up to date for key; build(curve, runs) fills one curve's runs.
+    SummaryKey CurrentSummaryKey(bool xy) const;
+    template <class BuildFn>
+    void UpdateSummaries(const SummaryKey& key, BuildFn build);
+    void DrawSummaries(wxDC& dc);
 
     wxString m_tipText;
     bool m_tipAttached = false;

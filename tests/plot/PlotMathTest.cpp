@@ -446,3 +446,87 @@ TEST(PlotCurves, IndexCurvesAreBoundedByTheirOwnCount) {
     EXPECT_EQ(pts.size(), 50u);  // no columns beyond the first curve's
     EXPECT_EQ(pts[0].y, ValueToPixelY(a.y, area, 1, 0.0f, nullptr));  // clamped to the maximum
 }
+
+TEST(PlotCurves, ColumnSummaryKeepsFirstExtremesInOrderAndLast) {
+    std::vector<ColumnSummary> runs;
+    ColumnSummariser s(runs);
+    for (int y : {50, 10, 90, 40, 60}) s.Add(7, y);  // the maximum is reached last
+    for (int y : {20, 80, 5, 30}) s.Add(8, y);       // the minimum is reached last
+    s.Add(9, 33);
+    s.Add(7, 1);  // a column met again later is a run of its own
+    s.Flush();
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0], (ColumnSummary{7, 50, 10, 90, 60, true}));
+    EXPECT_EQ(runs[1], (ColumnSummary{8, 20, 5, 80, 30, false}));
+    std::vector<wxPoint> pts;
+    AppendSummaryPoints(runs, pts);
+    const std::vector<wxPoint> want = {{7, 50}, {7, 10}, {7, 90}, {7, 60}, {8, 20}, {8, 80},
+                                       {8, 5},  {8, 30}, {9, 33}, {7, 1}};
+    EXPECT_EQ(pts, want);
+}
+
+TEST(PlotCurves, SummariesGiveTheColumnMergedPoints) {
+    // Levels with runs, jumps, gaps in X, points beyond the X range, repeated X
+    // values and non-finite or zero values (zero has no dB level).
+    Axes a;
+    a.x.m_iMax = 20000;
+    std::vector<int> sortedX, shuffledX;
+    std::vector<float> y;
+    unsigned seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int v = -40;
+    float level = -30.0f;
+    while (v < 20600) {
+        v += int(next() % 4);
+        if (next() % 300 == 0) v += 700;
+        sortedX.push_back(v);
+        level += float(int(next() % 41) - 20) / 4.0f;
+        const unsigned k = next() % 400;
+        y.push_back(k == 0 ? std::nanf("") : k == 1 ? INFINITY : k == 2 ? 0.0f : k == 3 ? 1e30f : level);
+    }
+    shuffledX = sortedX;
+    for (size_t i = 0; i + 7 < shuffledX.size(); i += 97) std::swap(shuffledX[i], shuffledX[i + 7]);
+    const int n = int(y.size());
+
+    int cases = 0;
+    for (bool logY : {false, true})
+        for (bool db : {false, true})
+            for (const wxRect& area : {wxRect(8, 5, 538, 338), wxRect(8, 5, 40000, 2000)})
+                for (int sx : {0, 7, 333, 20000, 39700})
+                    for (int step : {0, 1, 2}) {
+                        if (sx + 554 > area.width + 16) continue;
+                        a.y.m_log = logY;
+                        CurveMapping m = Mapping(a, area, sx, 554, area.height > 1000 ? 700 : 0, 348);
+                        m.xMin = a.x.m_iMin;
+                        m.xMax = a.x.m_iMax;
+                        for (const std::vector<int>* xs : {&sortedX, &shuffledX}) {
+                            std::vector<wxPoint> merged, fromRuns;
+                            std::vector<ColumnSummary> runs;
+                            XYCurvePoints(n, xs->data(), y.data(), step, db, m, true, merged);
+                            XYCurveSummary(n, xs->data(), y.data(), step, db, m, runs);
+                            AppendSummaryPoints(runs, fromRuns);
+                            EXPECT_EQ(fromRuns, merged) << "log " << logY << " dB " << db << " width " << area.width
+                                                        << " sx " << sx << " step " << step;
+                            EXPECT_LE(runs.size(), merged.size());
+                            ++cases;
+                        }
+                        // Index-based curves over the first curve's columns.
+                        const std::vector<int> cols = IndexColumns(n, step, m);
+                        std::vector<wxPoint> merged, fromRuns;
+                        std::vector<ColumnSummary> runs;
+                        IndexCurvePoints(n, y.data(), db, a.y.m_fMin, a.y.m_fMax, cols, m, true, merged);
+                        IndexCurveSummary(n, y.data(), db, a.y.m_fMin, a.y.m_fMax, cols, m, runs);
+                        AppendSummaryPoints(runs, fromRuns);
+                        EXPECT_EQ(fromRuns, merged) << "index: log " << logY << " sx " << sx << " step " << step;
+                    }
+    EXPECT_GT(cases, 60);
+    // At one pixel per several values the summary is much smaller than the curve.
+    CurveMapping m = Mapping(a, kArea, 0, 554);
+    std::vector<ColumnSummary> runs;
+    XYCurveSummary(n, sortedX.data(), y.data(), 1, false, m, runs);
+    EXPECT_LE(runs.size(), 554u + 2u);  // one run per column, plus the points just outside
+    EXPECT_GT(n, 20 * int(runs.size()));
+}

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <vector>
 
 #include <wx/dcmemory.h>
@@ -114,6 +117,8 @@ protected:
     // Curves borrow their arrays: they live as long as the panels.
     std::vector<float> m_values, m_l1, m_l2, m_l3;
     std::vector<int> m_x;
+    std::deque<std::vector<float>> m_levels;  // a deque never moves its elements
+    std::deque<std::vector<int>> m_times;
 };
 
 }  // namespace
@@ -640,4 +645,315 @@ TEST_F(PlotPanelTest, PictureOfADayPanel) {
     const int selCol = view.x + p->ValueToPixelX(0, 10 * 7200, &in) - p->m_view->m_scrollX;
     EXPECT_FALSE(HasColourIn(img, wxRect(selCol - 3, view.y + 2, 2, 2), p->m_selColour));
     EXPECT_TRUE(HasColourIn(img, wxRect(selCol + 1, view.y, 2, view.height), p->m_selColour));
+}
+
+// ---- curves drawn from column summaries ---------------------------------------
+
+namespace {
+
+// The panel's mapping at its view's scroll position and size, as the curve area uses it.
+plotmath::CurveMapping PanelMapping(PlotFrame* p) {
+    plotmath::CurveMapping m;
+    m.px = [p](int v, bool* in) { return p->ValueToPixelX(0, v, in); };
+    m.py = [p](float v) {
+        bool in;
+        return p->ValueToPixelY(1, v, &in);
+    };
+    m.sx = p->m_view->m_scrollX;
+    m.sy = p->m_view->m_scrollY;
+    m.cw = p->m_view->GetClientSize().x;
+    m.ch = p->m_view->GetClientSize().y;
+    m.xMin = p->m_xAxis.m_iMin;
+    m.xMax = p->m_xAxis.m_iMax;
+    return m;
+}
+
+// The column-merged drawing with every point mapped at each paint, as the
+// curve area drew before it kept summaries.
+void DrawMergedCurves(PlotFrame* p, wxDC& dc) {
+    const plotmath::CurveMapping m = PanelMapping(p);
+    std::vector<int> columns;
+    if (!p->m_xyCurves && !p->m_curves.IsEmpty()) {
+        const Curve* first = p->m_curves.GetFirst()->GetData();
+        columns = plotmath::IndexColumns(first->m_count, first->m_step, m);
+    }
+    wxPen pen(*wxBLACK, p->m_view->m_lineWidth, wxPENSTYLE_SOLID);
+    std::vector<wxPoint> pts;
+    for (CurveList::compatibility_iterator n = p->m_curves.GetFirst(); n; n = n->GetNext()) {
+        const Curve* c = n->GetData();
+        if (!c->m_visible) continue;
+        pts.clear();
+        if (p->m_xyCurves)
+            plotmath::XYCurvePoints(c->m_count, c->m_x, c->m_y, c->m_step, p->m_dbValues, m, true, pts);
+        else
+            plotmath::IndexCurvePoints(c->m_count, c->m_y, p->m_dbValues, p->m_yAxis.m_fMin, p->m_yAxis.m_fMax,
+                                       columns, m, true, pts);
+        pen.SetColour(c->m_colour);
+        dc.SetPen(pen);
+        if (pts.size() >= 2) dc.DrawLines(int(pts.size()), pts.data());
+    }
+}
+
+// The curves alone on a white client-sized bitmap: drawn by the curve area
+// (from its summaries) or by the merged drawing above.
+wxImage CurvePicture(PlotFrame* p, bool merged) {
+    PlotView* v = p->m_view;
+    wxBitmap bmp(v->GetClientSize().x, v->GetClientSize().y, 24);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        v->PrepareDC(dc);
+        if (merged)
+            DrawMergedCurves(p, dc);
+        else if (p->m_xyCurves)
+            v->DrawCurvesXY(dc);
+        else
+            v->DrawCurves(dc);
+    }
+    return bmp.ConvertToImage();
+}
+
+int InkedPixels(const wxImage& img) {
+    int n = 0;
+    const unsigned char* d = img.GetData();
+    for (int i = 0; i < img.GetWidth() * img.GetHeight(); ++i)
+        if (d[3 * i] != 255 || d[3 * i + 1] != 255 || d[3 * i + 2] != 255) ++n;
+    return n;
+}
+
+::testing::AssertionResult SamePicture(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize())
+        return ::testing::AssertionFailure() << "sizes " << a.GetWidth() << "x" << a.GetHeight() << " and "
+                                             << b.GetWidth() << "x" << b.GetHeight();
+    const unsigned char *da = a.GetData(), *db = b.GetData();
+    int differing = 0, fx = -1, fy = -1;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i) {
+        if (std::memcmp(da + 3 * i, db + 3 * i, 3) == 0) continue;
+        if (differing++ == 0) {
+            fx = i % a.GetWidth();
+            fy = i / a.GetWidth();
+        }
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    auto rgb = [](const wxImage& img, int x, int y) {
+        return wxString::Format("(%d,%d,%d)", img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+    };
+    return ::testing::AssertionFailure() << differing << " pixels differ, first at (" << fx << ", " << fy
+                                         << "): " << rgb(a, fx, fy) << " against " << rgb(b, fx, fy);
+}
+
+}  // namespace
+
+TEST_F(PlotPanelTest, SummaryDrawingEqualsTheMergedDrawingThroughEveryChange) {
+    PlotFrame* p = MakePanel(700, 400);
+    const int n = 172800;
+    p->SetAxisRange(0, 0, n, false);
+    p->SetAxisRangeFloat(1, -96.0f, 0.0f, false);
+    // Four X-Y curves: three share a time array; one has its own with a gap
+    // of two hours and an ending beyond the X range. Levels wander around
+    // their own mean with noise; they carry NaN and infinite runs, zeros and
+    // values above and below the Y range.
+    m_times.emplace_back(n);
+    m_times.emplace_back();
+    std::vector<int>& t = m_times[0];
+    std::vector<int>& gap = m_times[1];
+    for (int i = 0; i < n; ++i) {
+        t[i] = i;
+        if (i < 30000 || i >= 44400) gap.push_back(i + 200);
+    }
+    unsigned seed = 3;
+    auto levels = [&seed](size_t count, double mean, double swing) {
+        std::vector<float> v(count);
+        for (size_t i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            v[i] = float(mean + swing * std::sin(double(i) / 9000.0) + double((seed >> 16) % 401) / 100.0 - 2.0);
+        }
+        return v;
+    };
+    m_levels.push_back(levels(n, -20.0, 6.0));
+    m_levels.push_back(levels(n, -45.0, 6.0));
+    m_levels.push_back(levels(gap.size(), -75.0, 25.0));
+    m_levels.push_back(levels(n, 3.0, 6.0));
+    m_levels.push_back(levels(n, -30.0, 6.0));  // a replacement array
+    for (int i = 5000; i < 5600; ++i) m_levels[1][size_t(i)] = std::nanf("");
+    for (int i = 61000; i < 61050; ++i) m_levels[1][size_t(i)] = INFINITY;
+    for (int i = 90000; i < 90100; ++i) m_levels[3][size_t(i)] = 0.0f;
+    // Scrolls the view so that the level lies in the middle of its rows.
+    auto centreOn = [p](float level) {
+        bool in;
+        p->ScrollY(p->ValueToPixelY(1, level, &in) - p->m_view->GetClientSize().y / 2, false);
+    };
+    Curve* c1 = p->AddCurveXY(n, t.data(), m_levels[0].data(), "A", wxColour(200, 30, 30), 1, n, -1);
+    Curve* c2 = p->AddCurveXY(n, t.data(), m_levels[1].data(), "B", wxColour(30, 30, 200), 1, n, -1);
+    Curve* c3 = p->AddCurveXY(int(gap.size()), gap.data(), m_levels[2].data(), "C", wxColour(0, 150, 0), 1, n, -1);
+    Curve* c4 = p->AddCurveXY(n, t.data(), m_levels[3].data(), "D", wxColour(250, 150, 0), 1, n, -1);
+    c4->m_visible = false;
+    Settle();
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"zoom 1", [] {}},
+        {"one hour", [&] { p->ZoomToRange(8 * 7200, 9 * 7200); }},
+        {"scrolled right", [&] { p->ScrollAll(p->m_view->m_scrollX + 517, 0, false); }},
+        {"largest zoom, middle of the day",
+         [&] {
+             p->SetZoom(0, 2, 500.0, false);
+             p->ScrollAll(p->m_view->GetVirtualSize().x / 2, 0, false);
+         }},
+        {"one hour again", [&] { p->ZoomToRange(20 * 7200, 21 * 7200); }},
+        {"Y zoomed and scrolled",
+         [&] {
+             p->SetZoom(1, 2, 3.0, false);
+             p->ScrollY(250, false);
+         }},
+        {"Y zoomed to the maximum",
+         [&] {
+             p->SetZoom(1, 2, 20.0, false);
+             centreOn(-20.0f);
+         }},
+        {"scrolled down to another curve", [&] { centreOn(-45.0f); }},
+        {"log Y",
+         [&] {
+             p->SetAxisRangeFloat(1, -96.0f, 0.0f, true);
+             centreOn(-20.0f);
+         }},
+        {"linear Y, other range",
+         [&] {
+             p->SetAxisRangeFloat(1, -48.0f, 0.0f, false);
+             centreOn(-20.0f);
+         }},
+        {"dB of the values",
+         [&] {
+             p->SetZoom(1, 1, 1.0, false);
+             p->SetAxisRangeFloat(1, 0.0f, 40.0f, false);
+             p->m_dbValues = true;
+         }},
+        {"plain values",
+         [&] {
+             p->SetAxisRangeFloat(1, -96.0f, 0.0f, false);
+             p->m_dbValues = false;
+         }},
+        {"hidden curve shown", [&] { p->ToggleCurve(c4); }},
+        {"curve hidden", [&] { c2->m_visible = false; }},
+        {"array replaced", [&] { c1->m_y = m_levels[4].data(); }},
+        {"count shortened", [&] { c3->m_count /= 2; }},
+        {"values written in place",
+         [&] {
+             for (float& v : m_levels[4]) v -= 20.0f;
+             p->CurveDataChanged();
+         }},
+        {"curve removed", [&] { p->RemoveCurve(c1); }},
+        {"curve added",
+         [&] { p->AddCurveXY(n, t.data(), m_levels[1].data(), "E", wxColour(120, 0, 120), 1, n, -1); }},
+        {"X range halved", [&] { p->SetAxisRange(0, 0, n / 2, false); }},
+        {"panel resized",
+         [&] {
+             p->SetSize(900, 500);
+             testsupport::PumpFor(20);
+         }},
+        {"zoom reset", [&] { p->SetZoom(2, 1, 1.0, false); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const wxImage fromSummary = CurvePicture(p, false);
+        EXPECT_TRUE(SamePicture(fromSummary, CurvePicture(p, true))) << s.name;
+        EXPECT_GT(InkedPixels(fromSummary), 300) << s.name;
+    }
+}
+
+TEST_F(PlotPanelTest, SummariesAreKeptUntilSomethingTheyDependOnChanges) {
+    PlotFrame* p = MakePanel(600, 400);
+    const int n = 20000;
+    p->SetAxisRange(0, 0, n, false);
+    m_times.emplace_back(n);
+    for (int i = 0; i < n; ++i) m_times[0][size_t(i)] = i;
+    m_levels.emplace_back(n);
+    m_levels.emplace_back(n);
+    for (int i = 0; i < n; ++i) {
+        m_levels[0][size_t(i)] = float(-30.0 + 10.0 * std::sin(i / 700.0));
+        m_levels[1][size_t(i)] = float(-60.0 + 10.0 * std::cos(i / 300.0));
+    }
+    p->AddCurveXY(n, m_times[0].data(), m_levels[0].data(), "A", *wxRED, 1, n, -1);
+    Curve* b = p->AddCurveXY(n, m_times[0].data(), m_levels[1].data(), "B", *wxBLUE, 1, n, -1);
+    Settle();
+    PlotView* v = p->m_view;
+
+    CurvePicture(p, false);
+    const unsigned long built = v->GetSummaryBuilds();
+    CurvePicture(p, false);
+    EXPECT_EQ(v->GetSummaryBuilds(), built);  // a repaint maps nothing
+    b->m_visible = false;
+    CurvePicture(p, false);
+    EXPECT_EQ(v->GetSummaryBuilds(), built);  // a hidden curve needs no summary
+    b->m_visible = true;
+    CurvePicture(p, false);
+    EXPECT_EQ(v->GetSummaryBuilds(), built + 1);  // only the curve shown again
+    p->ScrollAll(0, 0, false);                    // no move: nothing to do
+    CurvePicture(p, false);
+    EXPECT_EQ(v->GetSummaryBuilds(), built + 1);
+
+    // Values written in place are invisible to the panel until it is told.
+    for (float& y : m_levels[1]) y += 25.0f;
+    EXPECT_FALSE(SamePicture(CurvePicture(p, false), CurvePicture(p, true)));
+    p->CurveDataChanged();
+    EXPECT_TRUE(SamePicture(CurvePicture(p, false), CurvePicture(p, true)));
+    EXPECT_EQ(v->GetSummaryBuilds(), built + 3);
+
+    // A curve freed and a new one made from the same addresses (the memory
+    // reused) is built anew, whatever the addresses.
+    p->ClearCurves();
+    for (float& y : m_levels[0]) y = -90.0f;
+    p->AddCurveXY(n, m_times[0].data(), m_levels[0].data(), "A", *wxRED, 1, n, -1);
+    EXPECT_TRUE(SamePicture(CurvePicture(p, false), CurvePicture(p, true)));
+
+    // The paint handler draws from the same summaries.
+    p->ZoomToRange(1000, 3000);
+    v->Refresh();
+    v->Update();
+    const unsigned long afterPaint = v->GetSummaryBuilds();
+    EXPECT_GT(afterPaint, built + 3);
+    CurvePicture(p, false);
+    EXPECT_EQ(v->GetSummaryBuilds(), afterPaint);
+}
+
+TEST_F(PlotPanelTest, IndexCurvesDrawnFromSummariesEqualTheMergedDrawing) {
+    PlotFrame* p = MakePanel(600, 400);
+    const int n = 40000;
+    m_levels.emplace_back(n);
+    m_levels.emplace_back(n / 3);
+    unsigned seed = 11;
+    for (auto& curve : m_levels) {
+        float level = -40.0f;
+        for (float& y : curve) {
+            seed = seed * 1103515245u + 12345u;
+            level = std::min(5.0f, std::max(-100.0f, level + float(int((seed >> 16) % 101) - 50) / 20.0f));
+            y = (seed >> 8) % 500 == 0 ? std::nanf("") : level;
+        }
+    }
+    p->SetAxisRange(0, 0, 2 * n, false);
+    p->AddCurve(n, m_levels[0].data(), "A", *wxRED, 2, 2 * n, -1);
+    Curve* b = p->AddCurve(n / 3, m_levels[1].data(), "B", *wxBLUE, 2, 2 * n, -1);
+    Settle();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"zoom 1", [] {}},
+        {"zoomed in", [&] { p->ZoomToRange(20000, 26000); }},
+        {"scrolled", [&] { p->ScrollAll(p->m_view->m_scrollX + 300, 0, false); }},
+        {"log Y", [&] { p->SetAxisRangeFloat(1, -96.0f, 0.0f, true); }},
+        {"curve hidden", [&] { b->m_visible = false; }},
+        {"first curve shorter", [&] { p->m_curves.GetFirst()->GetData()->m_count = n / 2; }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const wxImage fromSummary = CurvePicture(p, false);
+        EXPECT_TRUE(SamePicture(fromSummary, CurvePicture(p, true))) << s.name;
+        EXPECT_GT(InkedPixels(fromSummary), 300) << s.name;
+    }
 }
