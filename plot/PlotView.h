@@ -18,7 +18,6 @@
 #include "scrlBase.h"
 
 class Curve;
-
 class PlotFrame;
 
 class PlotView : public scrlBase {
