@@ -82,7 +82,11 @@ public:
     // from file!", a line break, the path), at the first file that fails.
     bool LoadFileInfo(wxString* error);
     // Takes over another printout's file lines (the preview's second printout).
-    void CopyFileInfo(const PrintOut& other) { m_fileLines[0] = other.m_fileLines[0]; m_fileLines[1] = other.m_fileLines[1]; m_fileInfoLoaded = other.m_fileInfoLoaded; }
+    void CopyFileInfo(const PrintOut& other) {
+        m_fileLines[0] = other.m_fileLines[0];
+        m_fileLines[1] = other.m_fileLines[1];
+        m_fileInfoLoaded = other.m_fileInfoLoaded;
+    }
 
     bool HasPage(int page) override;
     // Draws the page; false (nothing but the header drawn) when the file lines

@@ -118,7 +118,8 @@ TEST_F(ImportFixture, ProducesTheCoreFileShowsItemsAndClears) {
 
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].second, "Import");
-    EXPECT_EQ(answers.messages[0].first, "Calculated file saved as\n " + wxString::FromUTF8(dir.file("asrun_2015-04-02_C.csv").c_str()));
+    EXPECT_EQ(answers.messages[0].first,
+              "Calculated file saved as\n " + wxString::FromUTF8(dir.file("asrun_2015-04-02_C.csv").c_str()));
 
     EXPECT_EQ(importPath, List());
     wxString stored;
