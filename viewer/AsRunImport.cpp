@@ -262,7 +262,8 @@ wxString CalculatedFilePath(const wxString& asRunPath, const wxString& outFolder
     return fn.GetFullPath();
 }
 
-void ComputeItemFigures(ProgDataArray& items, const PlotFiles& files, LoudnessHistograms& histograms) {
+void ComputeItemFigures(ProgDataArray& items, const PlotFiles& files, LoudnessHistograms& histograms,
+                        const ItemFiguresHook& onItem) {
     for (ProgData& item : items) {
         item.m_pl = item.m_lra = item.m_tp = NO_VALUE;
         if (!item.m_valid) continue;
@@ -274,6 +275,7 @@ void ComputeItemFigures(ProgDataArray& items, const PlotFiles& files, LoudnessHi
         if (pl.pl != NO_VALUE) item.m_pl = pl.pl + LU_OFFSET;
         item.m_lra = pl.lra;
         if (mr.hasPeak) item.m_tp = mr.peak;
+        if (onItem) onItem(item, pl, mr);
     }
 }
 
@@ -357,14 +359,15 @@ wxString ImportOutcome::Message() const {
 wxString ImportOutcome::Title() const { return code == SAVED ? "Import" : "Error"; }
 
 ImportOutcome ImportAsRunList(const wxString& asRunPath, const wxString& dateText, const PlotFiles& files,
-                              const wxString& outFolder, AvecoParser& parser, LoudnessHistograms& histograms) {
+                              const wxString& outFolder, AvecoParser& parser, LoudnessHistograms& histograms,
+                              const ItemFiguresHook& onItem) {
     ImportOutcome outcome;
     outcome.dateText = dateText;
     if (parser.Parse(asRunPath, dateText, false) == 0) {
         outcome.code = ImportOutcome::NO_ENTRIES;
         return outcome;
     }
-    ComputeItemFigures(parser.m_items, files, histograms);
+    ComputeItemFigures(parser.m_items, files, histograms, onItem);
     outcome.outputPath = CalculatedFilePath(asRunPath, outFolder);
     outcome.code = ReplaceFileAtomically(outcome.outputPath, CalculatedFileBytes(parser.m_items), &outcome.detail)
                        ? ImportOutcome::SAVED

@@ -22,6 +22,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,11 +92,17 @@ wxString PlotDateText(const wxString& entryText);
 // extension "csv", in outFolder when that is not empty, else beside the list.
 wxString CalculatedFilePath(const wxString& asRunPath, const wxString& outFolder);
 
+// Called after each valid item was measured, with the item and the figures it
+// was measured from; the viewer shows them in the plot's values panel in turn.
+using ItemFiguresHook =
+    std::function<void(const ProgData& item, const ProgrammeLoudness& loudness, const MaxAndRms& maxAndRms)>;
+
 // Measures every valid item over [start, start + duration] seconds (the end is
 // not wrapped at midnight) from the plot's files: m_pl from the programme
 // loudness (+ 23), m_lra, m_tp from the PEAK maxima; a figure without measured
-// value is NO_VALUE.
-void ComputeItemFigures(ProgDataArray& items, const PlotFiles& files, LoudnessHistograms& histograms);
+// value is NO_VALUE. onItem, when set, follows each measured item.
+void ComputeItemFigures(ProgDataArray& items, const PlotFiles& files, LoudnessHistograms& histograms,
+                        const ItemFiguresHook& onItem = nullptr);
 
 // The whole result file as UTF-8 bytes with CR LF line ends.
 std::string CalculatedFileBytes(const ProgDataArray& items);
@@ -121,6 +128,8 @@ struct ImportOutcome {
 };
 
 // The import of one list against a plot's files: parse (items kept in parser),
-// measure every item, write the computed file.
+// measure every item (onItem follows each, as in ComputeItemFigures), write the
+// computed file.
 ImportOutcome ImportAsRunList(const wxString& asRunPath, const wxString& dateText, const PlotFiles& files,
-                              const wxString& outFolder, AvecoParser& parser, LoudnessHistograms& histograms);
+                              const wxString& outFolder, AvecoParser& parser, LoudnessHistograms& histograms,
+                              const ItemFiguresHook& onItem = nullptr);

@@ -36,33 +36,6 @@ std::vector<std::string> FolderEntries(const std::string& dir) {
     return names;
 }
 
-// The plot of 2015-04-02 that the sample list is measured against: one file
-// from 06:00 to 08:00 (loudness -23 and PEAK -3 in the first hour, -30 and -10
-// in the second) and one from 23:40 to the end of the day (-20, PEAK -1), both
-// with five sub-second values per second.
-struct SamplePlot {
-    std::unique_ptr<CurveListData> morning, night;
-    PlotFiles files;
-    SamplePlot() {
-        FileSpec a;
-        a.fromSec = 6 * 3600;
-        a.toSec = 8 * 3600;
-        a.sub = [](int64_t ms) { return (ms + 999) / 1000 < 7 * 3600 ? -23.0f : -30.0f; };  // by record
-        a.sample = [](int ch, uint32_t sec) {
-            bool first = sec < 7 * 3600;
-            return ch == 0 ? (first ? -3.0f : -10.0f) : (first ? -23.0f : -30.0f);
-        };
-        FileSpec b;
-        b.fromSec = 23 * 3600 + 40 * 60;
-        b.toSec = 86400;
-        b.sub = [](int64_t) { return -20.0f; };
-        b.sample = [](int ch, uint32_t) { return ch == 0 ? -1.0f : -20.0f; };
-        morning = MakeFile(a);
-        night = MakeFile(b);
-        files = {morning.get(), night.get()};
-    }
-};
-
 // Text re-encoded from UTF-8 for the list variants.
 std::string Encode(const std::string& utf8, const std::string& how) {
     wxString s = wxString::FromUTF8(utf8.data(), utf8.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CurveListData.h"
+#include "LoudnessStats.h"
 
 // A loaded file built directly: one record per second from fromSec to toSec
 // (exclusive) with the given channel types; sub-second values (sub mode 0: five
@@ -45,3 +46,31 @@ inline std::unique_ptr<CurveListData> MakeFile(const FileSpec& s) {
     }
     return d;
 }
+
+// The plot of 2015-04-02 that the sample list is measured against: one file
+// from 06:00 to 08:00 (loudness -23 and PEAK -3 in the first hour, -30 and -10
+// in the second) and one from 23:40 to the end of the day (-20, PEAK -1), both
+// with five sub-second values per second. The viewer window's import command
+// is measured against it too and must write the same file.
+struct SamplePlot {
+    std::unique_ptr<CurveListData> morning, night;
+    PlotFiles files;
+    SamplePlot() {
+        FileSpec a;
+        a.fromSec = 6 * 3600;
+        a.toSec = 8 * 3600;
+        a.sub = [](int64_t ms) { return (ms + 999) / 1000 < 7 * 3600 ? -23.0f : -30.0f; };  // by record
+        a.sample = [](int ch, uint32_t sec) {
+            bool first = sec < 7 * 3600;
+            return ch == 0 ? (first ? -3.0f : -10.0f) : (first ? -23.0f : -30.0f);
+        };
+        FileSpec b;
+        b.fromSec = 23 * 3600 + 40 * 60;
+        b.toSec = 86400;
+        b.sub = [](int64_t) { return -20.0f; };
+        b.sample = [](int ch, uint32_t) { return ch == 0 ? -1.0f : -20.0f; };
+        morning = MakeFile(a);
+        night = MakeFile(b);
+        files = {morning.get(), night.get()};
+    }
+};
