@@ -536,6 +536,26 @@ TEST(AboutBox, PicturesAreBuiltIn) {
     EXPECT_FALSE(a.GetBitmapResource("res/other.xpm").IsOk());
 }
 
+// Return presses "OK": it has the focus when the box opens and is the default
+// button (not the web link, which would open the browser).
+TEST(AboutBox, OkHasTheFocusAndIsTheDefault) {
+    AboutDlg a(nullptr, AboutDlg::ID_ABOUT, "About");
+    a.m_name = "Varnel";
+    wxWindow* ok = a.FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    wxWindow* focused = nullptr;
+    wxWindow* defaultItem = nullptr;
+    a.CallAfter([&] {
+        PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000);
+        focused = wxWindow::FindFocus();
+        defaultItem = a.GetDefaultItem();
+        a.EndModal(wxID_OK);
+    });
+    a.ShowModal();
+    EXPECT_EQ(focused, ok) << "focus on " << (focused ? focused->GetName() : wxString("nothing"));
+    EXPECT_EQ(defaultItem, ok);
+}
+
 TEST(AboutBox, Results) {
     struct Case {
         const char* what;
