@@ -4,11 +4,37 @@
 #include <cstdio>
 
 #include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/socket.h>
 #include <wx/stdpaths.h>
 #include <wx/uilocale.h>
 
 #include "ServerText.h"
+
+namespace {
+
+// While it exists, error and warning messages logged on this thread are collected
+// instead of going to the previous log target, which gets them back afterwards.
+class LogCollector : public wxLog {
+public:
+    LogCollector() { m_previous = wxLog::SetActiveTarget(this); }
+    ~LogCollector() override { wxLog::SetActiveTarget(m_previous); }
+    const wxString& Text() const { return m_text; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+        if (level > wxLOG_Warning) return;
+        if (!m_text.empty()) m_text += "\n";
+        m_text += msg;
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    wxString m_text;
+};
+
+}  // namespace
 
 wxIMPLEMENT_CLASS(VarnelApp, wxApp);
 
@@ -50,9 +76,17 @@ bool VarnelApp::OnInit() {
 
 int VarnelApp::OnRun() {
     RunEditionDialog(*this);
-    // Saved however the dialog was closed; a failed save still ends normally
-    // (the user was told on stderr, and the old file is intact).
-    SaveConfig();
+    // Saved however the dialog was closed. A failed save still ends normally (the
+    // old file is intact), but the user learns that the changed settings are lost.
+    wxString reason;
+    if (!SaveConfig(&reason)) {
+        const wxString message = "The settings could not be saved to \"" + m_config.ResolvePath(wxEmptyString) +
+                                 "\":\n" + reason + "\nChanges made in this session are lost.";
+        if (m_showSaveError)
+            m_showSaveError(message);
+        else
+            wxMessageBox(message, "Error", wxOK | wxCENTRE);
+    }
     return 0;
 }
 
@@ -99,10 +133,22 @@ void VarnelApp::LoadSettings() {
     m_config.ReadBool(g, "AutoRun", m_autoRun, true);
 }
 
-bool VarnelApp::SaveConfig() {
+bool VarnelApp::SaveConfig(wxString* reason) {
     m_saved = true;
-    if (m_config.Save()) return true;
-    std::fprintf(stderr, "Varnel: could not save the configuration to %s\n",
-                 static_cast<const char*>(m_config.ResolvePath(wxEmptyString).utf8_str()));
+    bool ok;
+    wxString why;
+    {
+        // The store reports why it failed through the log; catch that text here
+        // rather than let it wait for a log window that no longer comes.
+        LogCollector collect;
+        ok = m_config.Save();
+        why = collect.Text();
+    }
+    if (ok) return true;
+    if (why.empty()) why = "The configuration folder could not be found or created.";
+    std::fprintf(stderr, "Varnel: could not save the configuration to %s: %s\n",
+                 static_cast<const char*>(m_config.ResolvePath(wxEmptyString).utf8_str()),
+                 static_cast<const char*>(why.utf8_str()));
+    if (reason) *reason = why;
     return false;
 }

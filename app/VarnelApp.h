@@ -6,8 +6,11 @@
 // (writing the defaults of missing keys into it), starts sockets and the image
 // handlers. OnRun runs the edition's main dialog modally (RunEditionDialog, defined
 // by the edition's own unit), then saves the configuration, whatever way the
-// dialog was closed, and the process ends with status 0.
+// dialog was closed, and the process ends with status 0. A save that fails there
+// is shown in a message box with its reason before the program ends.
 #pragma once
+
+#include <functional>
 
 #include <wx/app.h>
 #include <wx/colour.h>
@@ -32,8 +35,12 @@ public:
     // file lacks get their defaults, written into the document too.
     void LoadSettings();
     // Saves the configuration to its default location; false when it could not be
-    // written (reported on stderr: no window exists any more at that point).
-    bool SaveConfig();
+    // written, with the reason in *reason (when given) and on stderr.
+    bool SaveConfig(wxString* reason = nullptr);
+
+    // How a configuration that could not be saved at exit is reported to the user:
+    // a message box titled "Error" when empty. Tests put a recorder here.
+    std::function<void(const wxString& message)> m_showSaveError;
 
     ZebConfig m_config;
     int m_port = 50001;

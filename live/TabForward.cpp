@@ -4,13 +4,12 @@
 #include <wx/window.h>
 
 void ForwardTabToParent(wxWindow* control, wxKeyEvent& event) {
-    if (event.GetKeyCode() != WXK_TAB) {
+    if (event.GetKeyCode() != WXK_TAB || event.ControlDown() || event.AltDown()) {
         event.Skip();
         return;
     }
-    wxNavigationKeyEvent nav;
-    nav.SetFromTab(true);
-    nav.SetDirection(!event.ShiftDown());
-    nav.SetEventObject(control);
-    if (wxWindow* parent = control->GetParent()) parent->GetEventHandler()->ProcessEvent(nav);
+    // A navigation event sent to the parent is ignored where the toolkit does its
+    // own traversal; Navigate goes through that traversal.
+    control->Navigate((event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward) |
+                      wxNavigationKeyEvent::FromTab);
 }

@@ -91,6 +91,8 @@ void AboutDlg::CreateControls() {
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     top->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     wxButton* ok = new wxButton(dlg, wxID_OK, _("OK"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    // Return presses "OK": it is the default button and gets the focus when the box
+    // opens (the first control, the web link, would otherwise take it).
     ok->SetDefault();
     buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
@@ -114,6 +116,7 @@ void AboutDlg::OnInitDialog(wxInitDialogEvent& event) {
     // The texts have changed: the box may need to grow.
     if (GetSizer()) GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);
+    if (wxWindow* ok = FindWindow(wxID_OK)) ok->SetFocus();
 }
 
 void AboutDlg::OnCheckForUpdates(wxCommandEvent&) { EndDialog(kCheckForUpdates); }

@@ -61,6 +61,11 @@ wxString ReasonText(DataTextError e) {
 
 }  // namespace
 
+int64_t SessionClock::SteadyMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 SessionEngine::SessionEngine(SessionEffects& effects, SessionTransport& transport, const SessionClock* clock,
                              bool startWorker)
     : m_effects(effects), m_transport(transport), m_clock(clock ? clock : &TheSystemClock()) {
@@ -134,6 +139,7 @@ void SessionEngine::Input(ConnectionId id, const uint8_t* bytes, size_t count) {
     {
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         RunPendingUiLocked(errors);
+        FlushRepeatedLogs();
         auto it = m_connections.find(id);
         if (it != m_connections.end()) {
             Decoder& decoder = it->second.decoder;
@@ -142,9 +148,10 @@ void SessionEngine::Input(ConnectionId id, const uint8_t* bytes, size_t count) {
             bool inUnknownRun = false;
             while (decoder.Next(msg)) {
                 if (msg.kind == Message::Unknown) {
-                    // One line per run of unknown bytes: a stream of garbage must not
-                    // push every real event out of the log.
-                    if (!inUnknownRun) m_effects.AddLog(_("Unknown command received!"));
+                    // One occurrence per run of unknown bytes: a stream of garbage
+                    // must not push every real event out of the log.
+                    if (!inUnknownRun)
+                        LogRepeating(id, "unknown", _("Unknown command received!"), _("Unknown command received!"));
                     inUnknownRun = true;
                     continue;
                 }
@@ -247,7 +254,8 @@ void SessionEngine::HandleRegister(ConnectionId id, const Message& msg, std::str
 void SessionEngine::HandleData(ConnectionId id, const Message& msg, std::string& replies) {
     const int slot = msg.slot;
     if (slot >= kSlots || m_slots[slot].m_connection != id || id == 0) {
-        m_effects.AddLog(wxString::Format("Invalid ID:%d", static_cast<int>(static_cast<int8_t>(msg.slot))));
+        const wxString line = wxString::Format("Invalid ID:%d", static_cast<int>(static_cast<int8_t>(msg.slot)));
+        LogRepeating(id, "id:" + std::to_string(slot), line, line);
         return;
     }
     if (m_transport.IsConnected(id)) replies += static_cast<char>(kReplyAccepted);
@@ -256,8 +264,9 @@ void SessionEngine::HandleData(ConnectionId id, const Message& msg, std::string&
     DataText data;
     const DataTextError err = ParseDataText(msg.text, data);
     if (err != DataTextError::None) {
-        m_effects.AddLog("Invalid data from " + c.m_name + " dropped (" + ReasonText(err) +
-                         "): " + PrintableSample(msg.text));
+        const wxString head = "Invalid data from " + c.m_name + " dropped (" + ReasonText(err) + ")";
+        LogRepeating(id, "data:" + std::to_string(static_cast<int>(err)) + ":" + c.m_name.utf8_string(), head,
+                     head + ": " + PrintableSample(msg.text));
         return;
     }
 
@@ -491,12 +500,13 @@ void SessionEngine::ConnectionLost(ConnectionId id) {
     {
         std::lock_guard<std::recursive_mutex> lk(m_lock);
         RunPendingUiLocked(errors);
+        // The repeats it caused are summed up before its end is told.
+        ForgetConnection(id);
         for (int slot = 0; slot < kSlots; ++slot) {
             if (m_slots[slot].m_connection != id || id == 0) continue;
             m_effects.AddLog("Client " + m_slots[slot].m_name + " has disconnected.");
             CloseSession(slot, true);
         }
-        m_connections.erase(id);
         RunPendingUiLocked(errors);
     }
     ShowErrors(errors);
@@ -521,12 +531,50 @@ void SessionEngine::StopAll() {
             if (!seen) ended.push_back(id);
         }
         for (ConnectionId id : ended) {
-            m_connections.erase(id);
+            ForgetConnection(id);
             m_transport.Disconnect(id);
         }
         RunPendingUiLocked(errors);
     }
     ShowErrors(errors);
+}
+
+void SessionEngine::AddLogs(const std::vector<wxString>& lines) {
+    for (const wxString& line : lines) m_effects.AddLog(line);
+}
+
+void SessionEngine::ForgetConnection(ConnectionId id) {
+    std::vector<wxString> lines;
+    m_repeats.ConnectionEnded(id, m_clock->SteadyMs(), lines);
+    AddLogs(lines);
+    m_connections.erase(id);
+}
+
+void SessionEngine::LogRepeating(ConnectionId id, const std::string& kind, const wxString& head,
+                                 const wxString& line) {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    std::vector<wxString> lines;
+    m_repeats.Occurred(id, kind, head, line, m_clock->SteadyMs(), lines);
+    AddLogs(lines);
+}
+
+void SessionEngine::FlushRepeatedLogs() {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    std::vector<wxString> lines;
+    m_repeats.Due(m_clock->SteadyMs(), lines);
+    AddLogs(lines);
+}
+
+int64_t SessionEngine::RepeatedLogsDueInMs() const {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    return m_repeats.NextDueInMs(m_clock->SteadyMs());
+}
+
+bool SessionEngine::IsRegistered(ConnectionId id) const {
+    std::lock_guard<std::recursive_mutex> lk(m_lock);
+    for (const ClientData& c : m_slots)
+        if (c.m_connection == id && id != 0) return true;
+    return false;
 }
 
 void SessionEngine::RunQueued() {

@@ -39,6 +39,7 @@
 #include <wx/string.h>
 
 #include "ClientData.h"
+#include "RepeatLog.h"
 #include "SenderProtocol.h"
 
 using ConnectionId = uint64_t;  // 0 is never a connection
@@ -122,6 +123,8 @@ class SessionClock {
 public:
     virtual ~SessionClock() = default;
     virtual LocalNow Now() const = 0;  // any thread
+    // A clock that never jumps, in milliseconds (for the pacing of log summaries).
+    virtual int64_t SteadyMs() const;
 };
 
 class UpdateThread;
@@ -169,6 +172,18 @@ public:
 
     // User-interface thread: carries out the window work queued by the worker.
     void RunUiPass();
+
+    // Log lines a faulty peer can cause once per message ("Invalid data from ...",
+    // "Invalid ID:n", "Unknown command received!") go through a RepeatLog: the first
+    // per connection and kind at once, then a summary line with the repeat count at
+    // most every RepeatLog::kPeriodMs, and one when the repeats stop or the
+    // connection ends. The host calls FlushRepeatedLogs (user-interface thread)
+    // when RepeatedLogsDueInMs says so (-1: nothing waiting).
+    void LogRepeating(ConnectionId id, const std::string& kind, const wxString& head, const wxString& line);
+    void FlushRepeatedLogs();
+    int64_t RepeatedLogsDueInMs() const;
+    // Whether the connection holds a session slot (any thread).
+    bool IsRegistered(ConnectionId id) const;
 
     // Processes every queued reading on the calling thread (no worker needed).
     void RunQueued();
@@ -231,6 +246,9 @@ private:
     void EmitEnded(int slot, uint32_t generation);
     void WorkerLoop();  // UpdateThread::Entry
     LocalNow Now() const;
+    void AddLogs(const std::vector<wxString>& lines);
+    // The connection is forgotten: its repeat summaries are logged first.
+    void ForgetConnection(ConnectionId id);
 
     SessionEffects& m_effects;
     SessionTransport& m_transport;
@@ -243,6 +261,7 @@ private:
     uint32_t m_shownGeneration[kSlots] = {};  // generation whose window effects are shown; 0 none
     wxString m_shownName[kSlots];               // the name shown for it
     std::map<ConnectionId, Connection> m_connections;
+    RepeatLog m_repeats;
     ConnectionId m_nextConnection = 1;
     std::deque<Job> m_queue;
     std::vector<UiWork> m_uiWork;

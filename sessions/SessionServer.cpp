@@ -5,6 +5,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include <wx/intl.h>
 
 namespace {
@@ -20,9 +22,12 @@ SessionServer::SessionServer(SessionEffects& effects, const SessionClock* clock)
     : m_effects(effects), m_alive(std::make_shared<bool>(true)), m_engine(effects, *this, clock) {
     Bind(wxEVT_SOCKET, &SessionServer::OnServerEvent, this, kServerId);
     Bind(wxEVT_SOCKET, &SessionServer::OnSocketEvent, this, kConnectionId);
+    m_repeatTimer.SetOwner(this, kRepeatTimerId);
+    Bind(wxEVT_TIMER, &SessionServer::OnRepeatTimer, this, kRepeatTimerId);
 }
 
 SessionServer::~SessionServer() {
+    m_repeatTimer.Stop();
     try {
         Stop();
         {
@@ -133,11 +138,25 @@ void SessionServer::OnServerEvent(wxSocketEvent& event) {
 
 void SessionServer::Adopt(wxSocketBase* socket) {
     if (m_conns.size() >= kMaxConnections) {
-        // Senders hold at most 8 slots; this many open connections is a flood.
-        socket->Notify(false);
-        socket->Destroy();
-        m_effects.AddLog("Connection refused: too many open connections.");
-        return;
+        // Senders hold at most 8 slots; this many open connections is a flood. The
+        // oldest connection that has not registered (ids grow with every accept)
+        // makes room, so a sender that comes now still gets in.
+        ConnectionId oldest = 0;
+        for (const auto& entry : m_conns)
+            if (!entry.second.doomed && !m_engine.IsRegistered(entry.first)) {
+                oldest = entry.first;
+                break;
+            }
+        if (oldest == 0) {
+            socket->Notify(false);
+            socket->Destroy();
+            m_effects.AddLog("Connection refused: too many open connections.");
+            return;
+        }
+        const wxString line = "Too many open connections: the oldest one that has not registered was closed.";
+        m_engine.LogRepeating(0, "evicted", line.BeforeLast('.'), line);
+        DropConnection(oldest);
+        ScheduleRepeatedLogs();
     }
     socket->SetFlags(wxSOCKET_NOWAIT);
     int one = 1;
@@ -185,8 +204,28 @@ void SessionServer::ReadInput(ConnectionId id) {
         if (!conn || conn->doomed) return;
         conn->socket->Read(buf, sizeof buf);
         const size_t n = conn->socket->LastReadCount();
-        if (n > 0) m_engine.Input(id, buf, n);
+        if (n > 0) {
+            m_engine.Input(id, buf, n);
+            ScheduleRepeatedLogs();
+        }
         if (n < sizeof buf) return;
+    }
+}
+
+void SessionServer::ScheduleRepeatedLogs() {
+    if (m_closing || m_repeatTimer.IsRunning()) return;
+    const int64_t due = m_engine.RepeatedLogsDueInMs();
+    if (due < 0) return;
+    // Summaries only ever fall due later than the ones waiting, so one timer for
+    // the earliest is enough.
+    m_repeatTimer.StartOnce(static_cast<int>(std::min<int64_t>(due, RepeatLog::kPeriodMs)) + 1);
+}
+
+void SessionServer::OnRepeatTimer(wxTimerEvent&) {
+    try {
+        m_engine.FlushRepeatedLogs();
+        ScheduleRepeatedLogs();
+    } catch (...) {
     }
 }
 

@@ -20,6 +20,7 @@
 #include <wx/event.h>
 #include <wx/socket.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "SessionEngine.h"
 
@@ -28,9 +29,12 @@ public:
     static constexpr int kServerId = 4711;
     static constexpr int kConnectionId = 4712;
     static constexpr size_t kMaxPendingOutput = 64 * 1024;
-    // Open connections beyond this are closed as soon as they are accepted, so a
-    // flood of idle connections cannot use up the process's descriptors.
+    // Open connections at most, so a flood of idle connections cannot use up the
+    // process's descriptors. At the limit a new connection makes the oldest one that
+    // has not registered close; a registered connection is never closed for it, so
+    // idle connections cannot lock senders out.
     static constexpr size_t kMaxConnections = 256;
+    static constexpr int kRepeatTimerId = 4713;
     // Connections accepted per connection event at most.
     static constexpr int kAcceptsPerEvent = 16;
 
@@ -83,6 +87,9 @@ private:
     void DestroySocket(wxSocketBase* socket);
     void OnWake();
     Conn* Find(ConnectionId id);
+    // Runs the summary timer of repeated log lines while one is waiting.
+    void ScheduleRepeatedLogs();
+    void OnRepeatTimer(wxTimerEvent& event);
 
     // SessionTransport
     bool IsConnected(ConnectionId id) override;
@@ -97,5 +104,6 @@ private:
     std::shared_ptr<bool> m_alive;
     std::atomic<bool> m_wakePosted{false};
     std::atomic<bool> m_closing{false};
+    wxTimer m_repeatTimer;
     SessionEngine m_engine;  // last: it is destroyed (and its worker stopped) first
 };

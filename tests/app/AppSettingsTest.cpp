@@ -2,6 +2,13 @@
 // command-line TCP/IP set for one run only, texts read as stored.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
 #include "GuiTestRunner.h"
 #include "TestSupport.h"
 #include "VarnelApp.h"
@@ -59,6 +66,31 @@ TEST(AppSettings, CommandLineSetHoldsForThisRunOnly) {
         EXPECT_EQ(stored, 1) << what;
         EXPECT_EQ(app.m_ip, "not an address") << what;
     }
+}
+
+// A configuration that cannot be saved at exit is shown to the user with the
+// reason; the program still ends with status 0, and a save that works shows nothing.
+TEST(AppSettings, SaveFailureAtExitIsShownWithItsReason) {
+    VarnelApp& app = wxGetApp();
+    app.PrepareSettings(nullptr, kExe);
+    const wxString path = app.m_config.ResolvePath(wxEmptyString);
+    wxRemoveFile(path);
+    // A folder in the file's place: the new file cannot replace it.
+    ASSERT_TRUE(wxFileName::Mkdir(path));
+    std::vector<wxString> shown;
+    app.m_showSaveError = [&](const wxString& message) { shown.push_back(message); };
+    const int status = app.OnRun();
+    wxFileName::Rmdir(path);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].Contains(path)) << shown[0];
+    EXPECT_TRUE(shown[0].Contains(strerror(EISDIR))) << shown[0];
+
+    shown.clear();
+    EXPECT_EQ(app.OnRun(), 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(wxFileName::FileExists(path));
+    app.m_showSaveError = nullptr;
 }
 
 TEST(AppSettings, ChannelColours) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -249,34 +250,33 @@ TEST_F(ClientListTest, RowsAreDrawnWithLightBoxAndClippedName) {
     EXPECT_EQ(markPixels(2), 0);
 }
 
-TEST_F(ClientListTest, TabFromListOrPlotAsksTheParentToMoveTheFocus) {
+// Tab and Shift+Tab leave the list and the plot for their neighbours; the key is
+// consumed (not moved on a second time), other keys go on to the usual handling.
+TEST_F(ClientListTest, TabFromListOrPlotMovesTheFocusOn) {
     wxWindow* panel = list_->GetParent();
-    RtPlotter* plot = new RtPlotter(panel, 10011, wxPoint(0, 170), wxSize(300, 40));
-    struct Nav {
-        bool forward;
-        bool fromTab;
-        wxObject* object;
-    };
-    std::vector<Nav> navs;
-    panel->Bind(wxEVT_NAVIGATION_KEY, [&](wxNavigationKeyEvent& e) {
-        navs.push_back({e.GetDirection(), e.IsFromTab(), e.GetEventObject()});
-    });
-    auto press = [](wxWindow* w, int key, bool shift) {
+    auto* before = new wxButton(panel, wxID_ANY, "before", wxPoint(0, 170), wxSize(80, 30));
+    before->MoveBeforeInTabOrder(list_);
+    RtPlotter* plot = new RtPlotter(panel, 10011, wxPoint(90, 170), wxSize(200, 30));
+    auto* after = new wxButton(panel, wxID_ANY, "after", wxPoint(300, 170), wxSize(80, 30));
+    frame_->Raise();
+    const auto press = [](wxWindow* w, int key, bool shift) {
         wxKeyEvent k(wxEVT_KEY_DOWN);
         k.m_keyCode = key;
         k.SetShiftDown(shift);
         k.SetEventObject(w);
-        w->HandleWindowEvent(k);
+        return w->GetEventHandler()->ProcessEvent(k);
     };
-    for (wxWindow* w : {static_cast<wxWindow*>(list_), static_cast<wxWindow*>(plot)}) {
-        navs.clear();
-        press(w, WXK_TAB, false);
-        press(w, WXK_TAB, true);
-        press(w, 'A', false);
-        ASSERT_EQ(navs.size(), 2u);
-        EXPECT_TRUE(navs[0].forward);
-        EXPECT_FALSE(navs[1].forward);
-        EXPECT_TRUE(navs[0].fromTab);
-        EXPECT_EQ(navs[0].object, w);
+    struct Case {
+        wxWindow* from;
+        bool back;
+        wxWindow* to;
+    } cases[] = {{list_, false, plot}, {list_, true, before}, {plot, false, after}, {plot, true, list_}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from == list_ ? "list" : "plot") + (c.back ? " Shift+Tab" : " Tab"));
+        c.from->SetFocus();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == c.from; }, 2000));
+        EXPECT_TRUE(press(c.from, WXK_TAB, c.back)) << "Tab is consumed";
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return wxWindow::FindFocus() == c.to; }, 2000));
+        EXPECT_FALSE(press(c.from, 'A', false)) << "other keys go on";
     }
 }

@@ -4,7 +4,9 @@
 // settings and About commands, closing, the stored position and the icon frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <future>
 #include <memory>
 #include <regex>
@@ -168,6 +170,103 @@ TEST_F(WindowFixture, AutoRunListensAfterHalfASecondAndRunStops) {
     EXPECT_FALSE(dlg->m_runButton->GetValue());
     EXPECT_EQ(dlg->m_statusLabel->GetLabel(), " Not running!");
     EXPECT_TRUE(LogHas(dlg, "Could not listen at the specified port!"));
+}
+
+// Every control that takes the focus from the keyboard, in the window's tree
+// (containers pass the focus on to their children and are not counted).
+void CollectFocusable(wxWindow* w, std::vector<wxWindow*>& out) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (!c->IsShownOnScreen() || !c->IsEnabled()) continue;
+        if (c->GetChildren().empty() && c->AcceptsFocusFromKeyboard()) out.push_back(c);
+        CollectFocusable(c, out);
+    }
+}
+
+wxString NameOf(wxWindow* w) {
+    if (!w) return "nothing";
+    return wxString::Format("%s %d \"%s\"", w->GetClassInfo()->GetClassName(), w->GetId(), w->GetLabel());
+}
+
+// One Tab (Shift+Tab when back) as the window gets it: the key goes to the control
+// with the focus; a Tab that no control takes is the toolkit's, which moves the
+// focus on by its own traversal (what Navigate asks it to do). Returns the control
+// that has the focus afterwards.
+wxWindow* PressTab(bool back) {
+    wxWindow* from = wxWindow::FindFocus();
+    if (!from) return nullptr;
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_TAB;
+    key.SetShiftDown(back);
+    key.SetEventObject(from);
+    if (!from->GetEventHandler()->ProcessEvent(key))
+        from->Navigate((back ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward) |
+                       wxNavigationKeyEvent::FromTab);
+    PumpUntil([&] { return wxWindow::FindFocus() != from; }, 500);
+    return wxWindow::FindFocus();
+}
+
+// A keyboard-only operator reaches every control: with senders in the client list
+// and on two meters, Tab from "Run" visits each focusable control once and comes
+// back to "Run"; Shift+Tab visits them in the opposite order.
+TEST_F(WindowFixture, TabReachesEveryControlInBothDirections) {
+    Open();
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+    testsender::Connection a, b;
+    const int p = port;
+    const auto regs = OffThread([&] {
+        std::vector<int> r;
+        for (auto* c : {&a, &b}) {
+            c->Connect("127.0.0.1", p, 3000);
+            r.push_back(c->Register(SenderFor(c == &a ? "Studio1" : "Studio2"), 3000).reply);
+        }
+        return r;
+    });
+    ASSERT_EQ(regs, (std::vector<int>{0xA0, 0xA0}));
+    dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(100);
+
+    std::vector<wxWindow*> focusable;
+    CollectFocusable(dlg, focusable);
+    const auto has = [&](wxWindow* w) { return std::find(focusable.begin(), focusable.end(), w) != focusable.end(); };
+    ASSERT_TRUE(has(dlg->m_clientList));
+    ASSERT_TRUE(has(dlg->m_meters[0]) && has(dlg->m_meters[1]));
+    ASSERT_TRUE(has(dlg->m_runButton) && has(dlg->m_quitButton) && has(dlg->m_logList));
+
+    dlg->Raise();
+    dlg->m_runButton->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == dlg->m_runButton; }, 2000));
+
+    const auto cycle = [&](bool back) {
+        std::vector<wxWindow*> seen;
+        wxWindow* at = dlg->m_runButton;
+        for (size_t step = 0; step <= focusable.size() + 2; ++step) {
+            wxWindow* next = PressTab(back);
+            EXPECT_NE(next, at) << (back ? "Shift+Tab" : "Tab") << " is trapped in " << NameOf(at);
+            if (next == at || !next) break;
+            at = next;
+            if (at == dlg->m_runButton) break;
+            seen.push_back(at);
+        }
+        EXPECT_EQ(at, dlg->m_runButton) << (back ? "Shift+Tab" : "Tab") << " never came back to Run";
+        return seen;
+    };
+    const std::vector<wxWindow*> forward = cycle(false);
+    std::vector<wxWindow*> backward = cycle(true);
+    std::vector<wxWindow*> expected;
+    for (wxWindow* w : focusable)
+        if (w != dlg->m_runButton) expected.push_back(w);
+    std::vector<wxWindow*> sortedForward = forward;
+    std::sort(sortedForward.begin(), sortedForward.end());
+    std::sort(expected.begin(), expected.end());
+    wxString expectedNames;
+    for (wxWindow* w : expected) expectedNames += NameOf(w) + "; ";
+    EXPECT_EQ(sortedForward, expected) << "Tab visits each focusable control once: " << expectedNames;
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, forward) << "Shift+Tab goes the same way back";
+    wxString order;
+    for (wxWindow* w : forward) order += NameOf(w) + "; ";
+    std::printf("Tab order after Run: %s\n", static_cast<const char*>(order.utf8_str()));
 }
 
 TEST_F(WindowFixture, WithoutAutoRunNothingListens) {
@@ -435,6 +534,26 @@ TEST(AboutBox, PicturesAreBuiltIn) {
         EXPECT_EQ(b.GetSize(), c.size) << c.name;
     }
     EXPECT_FALSE(a.GetBitmapResource("res/other.xpm").IsOk());
+}
+
+// Return presses "OK": it has the focus when the box opens and is the default
+// button (not the web link, which would open the browser).
+TEST(AboutBox, OkHasTheFocusAndIsTheDefault) {
+    AboutDlg a(nullptr, AboutDlg::ID_ABOUT, "About");
+    a.m_name = "Varnel";
+    wxWindow* ok = a.FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    wxWindow* focused = nullptr;
+    wxWindow* defaultItem = nullptr;
+    a.CallAfter([&] {
+        PumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000);
+        focused = wxWindow::FindFocus();
+        defaultItem = a.GetDefaultItem();
+        a.EndModal(wxID_OK);
+    });
+    a.ShowModal();
+    EXPECT_EQ(focused, ok) << "focus on " << (focused ? focused->GetName() : wxString("nothing"));
+    EXPECT_EQ(defaultItem, ok);
 }
 
 TEST(AboutBox, Results) {

@@ -42,10 +42,19 @@ public:
         m_now.date = d;
         m_now.msOfDay = ms;
     }
+    int64_t SteadyMs() const override {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_steady;
+    }
+    void Advance(int64_t ms) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_steady += ms;
+    }
 
 private:
     mutable std::mutex m_mutex;
     LocalNow m_now;
+    int64_t m_steady = 1000000;
 };
 
 // Records every effect and every byte sent. Worker calls (Activity, AddValues)
@@ -383,6 +392,86 @@ TEST_F(EngineTest, DataForInvalidOrForeignSlotsIsLoggedAndNotAnswered) {
     SessionInfo infoA;
     ASSERT_TRUE(engine->GetSession(0, infoA));
     EXPECT_EQ(infoA.recordCount, 0u);
+}
+
+// One faulty sender at 10 messages/s must not flood the 1000-line event log: per
+// connection and kind the first line comes at once, then at most one summary with
+// the repeat count per 10 s, and one more when the repeats stop or the connection
+// ends. Every repeat is counted, and the real events stay in the log.
+TEST_F(EngineTest, RepeatedFaultsAreSummarisedNotLoggedEachTime) {
+    const auto summed = [&](const wxString& head, int* lines) {
+        long total = 0;
+        *lines = 0;
+        for (const wxString& l : rec.logs) {
+            if (!l.StartsWith(head)) continue;
+            ++*lines;
+            const int at = l.Find(" - repeated ");
+            long n = 0;
+            if (at != wxNOT_FOUND) {
+                EXPECT_TRUE(l.Mid(at + 12).BeforeFirst(' ').ToLong(&n)) << l;
+            } else {
+                n = 1;  // the first occurrence, logged in full
+            }
+            total += n;
+        }
+        return total;
+    };
+    const ConnectionId bad = engine->AddConnection();
+    const ConnectionId good = engine->AddConnection();
+    ASSERT_EQ(Register(bad, "Studio1|48000|0@0"), "A0 00");
+    ASSERT_EQ(Register(good, "Studio2|48000|0@0"), "A0 01");
+
+    // 1,000 readings with a time out of range, 100 ms apart, then the sender leaves.
+    // Studio2 keeps streaming, and a third sender comes half-way.
+    const ConnectionId late = engine->AddConnection();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(Feed(bad, EncodeData(0, "25:00:00.000|-1.0;-2.0")), "A4");
+        if (i % 10 == 0) {
+            EXPECT_EQ(Feed(good, EncodeData(1, "12:00:00.000|-1.0;-2.0")), "A4");
+        }
+        if (i == 500) {
+            EXPECT_EQ(Register(late, "Studio3|48000|0@0"), "A0 02");
+        }
+        clock.Advance(100);
+    }
+    engine->ConnectionLost(bad);
+    int lines = 0;
+    EXPECT_EQ(summed("Invalid data from Studio1 dropped (time out of range)", &lines), 1000);
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 1 + 10 + 1);  // the first, one per 10 s of the 100 s, the end
+    EXPECT_EQ(rec.CountLogs("Invalid data from Studio1 dropped (time out of range): 25:00:00.000|-1.0;-2.0"), 1);
+    EXPECT_EQ(rec.CountLogs("Studio2 has connected."), 1);
+    EXPECT_EQ(rec.CountLogs("Studio3 has connected."), 1);
+    EXPECT_EQ(rec.CountLogs("Client Studio1 has disconnected."), 1);
+    EXPECT_LE(rec.logs.size(), 20u);
+    engine->RunQueued();
+    SessionInfo info;
+    ASSERT_TRUE(engine->GetSession(1, info));
+    EXPECT_EQ(info.recordCount, 100u);
+
+    // Data for a slot not its own, 1,000 times in 20 s: the summary while it goes
+    // on comes without further input once its period is over, the last one when
+    // the repeats have stopped; a repeat much later is news again.
+    rec.logs.clear();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(Feed(good, EncodeData(9, "12:00:00.000|1;2")), "");
+        clock.Advance(20);
+    }
+    EXPECT_EQ(engine->RepeatedLogsDueInMs(), 0);
+    engine->FlushRepeatedLogs();
+    EXPECT_EQ(engine->RepeatedLogsDueInMs(), -1);
+    EXPECT_EQ(summed("Invalid ID:9", &lines), 1000);
+    EXPECT_LE(lines, 4);
+    EXPECT_EQ(rec.CountLogs("Invalid ID:9 - repeated "), lines - 1);
+    clock.Advance(RepeatLog::kPeriodMs);
+    engine->FlushRepeatedLogs();
+    const size_t before = rec.logs.size();
+    EXPECT_EQ(Feed(good, EncodeData(9, "12:00:00.000|1;2")), "");
+    ASSERT_EQ(rec.logs.size(), before + 1);
+    EXPECT_EQ(rec.logs.back(), "Invalid ID:9");
+    // Another kind on the same connection is logged at once as well.
+    EXPECT_EQ(Feed(good, EncodeData(7, "12:00:00.000|1;2")), "");
+    EXPECT_EQ(rec.logs.back(), "Invalid ID:7");
 }
 
 // Readings keep the sender's time of day; their day is fixed at receipt and

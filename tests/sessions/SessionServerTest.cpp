@@ -335,17 +335,21 @@ TEST_F(SessionServerTest, WorkerFailureReachesTheWindowThroughTheEventLoop) {
     EXPECT_EQ(effects.CountLogs("Invalid ID:"), 1);
 }
 
-// Idle connections are bounded: past the limit a new one is closed at once, and a
-// sender can still come in once an idle one has gone.
-TEST_F(SessionServerTest, TooManyOpenConnectionsAreRefused) {
+// Idle connections are bounded, but cannot lock senders out: at the limit a new
+// connection makes the oldest one that has not registered close, while a
+// registered sender, older than all of them, keeps its connection and streams on.
+TEST_F(SessionServerTest, AtTheLimitTheOldestUnregisteredConnectionMakesRoom) {
     ASSERT_TRUE(Listen());
+    testsender::Connection kept;
+    const auto keptReg = OffThread([&] { return ConnectAndRegister(kept, port, "Kept", 5000); }, 10000);
+    ASSERT_EQ(keptReg.reply, 0xA0);
 
     // Connections are opened on a thread while this one runs the event loop.
     std::vector<std::unique_ptr<testsender::Connection>> idle;
     const int failures = OffThread(
         [&] {
             int failed = 0;
-            for (size_t i = 0; i < SessionServer::kMaxConnections; ++i) {
+            for (size_t i = 0; i + 1 < SessionServer::kMaxConnections; ++i) {
                 idle.push_back(std::make_unique<testsender::Connection>());
                 if (!idle.back()->Connect("127.0.0.1", port, 5000)) ++failed;
             }
@@ -354,16 +358,74 @@ TEST_F(SessionServerTest, TooManyOpenConnectionsAreRefused) {
         60000);
     ASSERT_EQ(failures, 0);
     ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections; }, 10000));
+    EXPECT_EQ(effects.CountLogs("Too many open connections"), 0);
 
+    // One more: the first idle connection is closed, the newcomer stays and
+    // registers, the registered one is untouched.
     testsender::Connection extra;
-    const int got =
-        OffThread([&] { return extra.Connect("127.0.0.1", port, 5000) ? extra.ReadByte(5000) : -4; }, 10000);
-    EXPECT_EQ(got, -2);  // closed by the server
-    EXPECT_EQ(effects.CountLogs("too many open connections"), 1);
+    struct Outcome {
+        int oldestIdle = 0;
+        int secondIdle = 0;
+        testsender::RegisterResult extraReg;
+        int keptReading = 0;
+    };
+    const Outcome got = OffThread(
+        [&] {
+            Outcome o;
+            if (!extra.Connect("127.0.0.1", port, 5000)) return o;
+            o.oldestIdle = idle[0]->ReadByte(5000);
+            o.secondIdle = idle[1]->ReadByte(300);
+            testsender::SenderSetup setup;
+            setup.name = "Extra";
+            o.extraReg = extra.Register(setup, 5000);
+            o.keptReading = kept.SendReading(static_cast<uint8_t>(keptReg.slot), "12:00:00.000|-1.0;-2.0", 5000);
+            return o;
+        },
+        20000);
+    EXPECT_EQ(got.oldestIdle, -2);  // closed by the server
+    EXPECT_EQ(got.secondIdle, -1);  // still open, nothing to read
+    EXPECT_EQ(got.extraReg.reply, 0xA0);
+    EXPECT_EQ(got.keptReading, 0xA4);
+    EXPECT_EQ(server.ConnectionCount(), SessionServer::kMaxConnections);
+    EXPECT_EQ(effects.CountLogs("Too many open connections"), 1);
+    EXPECT_EQ(server.Engine().RegisteredCount(), 2);
+}
 
-    idle.pop_back();
-    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections - 1; }, 10000));
-    testsender::Connection late;
-    const auto reg = OffThread([&] { return ConnectAndRegister(late, port, "Late", 5000); }, 10000);
-    EXPECT_EQ(reg.reply, 0xA0);
+// 300 idle connections, some with half a header sent, then one sender: it gets
+// in, registers and streams, and every reading is acknowledged and written.
+TEST_F(SessionServerTest, ThreeHundredIdleConnectionsDoNotKeepASenderOut) {
+    ASSERT_TRUE(Listen());
+    std::vector<std::unique_ptr<testsender::Connection>> idle;
+    const int failures = OffThread(
+        [&] {
+            int failed = 0;
+            for (int i = 0; i < 300; ++i) {
+                idle.push_back(std::make_unique<testsender::Connection>());
+                if (!idle.back()->Connect("127.0.0.1", port, 5000)) ++failed;
+                else if (i % 3 == 0) idle.back()->SendBytes(std::string("\xB0\x00\x00", 3));
+            }
+            return failed;
+        },
+        60000);
+    ASSERT_EQ(failures, 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() == SessionServer::kMaxConnections; }, 10000));
+
+    testsender::StreamPlan plan;
+    plan.setup.name = "Sender";
+    plan.readingsPerSecond = 100;
+    plan.seconds = 3;
+    const auto r = OffThread([&] { return testsender::RunStream("127.0.0.1", port, plan); }, 30000);
+    EXPECT_FALSE(r.failed) << r.error;
+    ASSERT_EQ(r.registrations.size(), 1u);
+    EXPECT_EQ(r.registrations[0].reply, 0xA0);
+    EXPECT_GT(r.sent, 200u);
+    EXPECT_EQ(r.acknowledged, r.sent);
+    EXPECT_EQ(r.written.size(), r.sent);
+    ASSERT_TRUE(PumpUntil([&] { return server.Engine().RegisteredCount() == 0; }, 5000));
+    ASSERT_TRUE(server.Engine().WaitIdle(5000));
+    const auto inFile = ReadSenderFiles(dir.wxPath(), "Sender");
+    EXPECT_EQ(inFile.size(), r.written.size());
+    // The evictions are summed up in the log, not listed one by one.
+    EXPECT_GE(effects.CountLogs("Too many open connections"), 1);
+    EXPECT_LE(effects.CountLogs("Too many open connections"), 3);
 }
