@@ -1,15 +1,18 @@
 #[[
 Helpers shared by all folders:
 
-varnel_add_test(NAME n SOURCES ... [LIBRARIES ...] [GUI] [THREADED] [MAIN own])
+varnel_add_test(NAME n SOURCES ... [LIBRARIES ...] [GUI] [THREADED] [ASAN_GUI] [OWN_MAIN])
   Builds a GoogleTest binary and registers it with CTest.
   GUI       the test needs a display: it links the GUI test main, holds the
             "display" resource lock and carries the GTK environment. Without a
             display it fails (it never skips).
   THREADED  the test exercises worker threads; the ThreadSanitizer build runs it.
+  ASAN_GUI  a GUI test that the "address,undefined" build runs too (under Xvfb),
+            for windows whose lifetime the leak checker should see.
   OWN_MAIN  the sources bring their own main().
   Which tests a build registers depends on VARNEL_SANITIZE: the normal build
-  registers all, "address,undefined" the headless ones, "thread" the threaded ones.
+  registers all, "address,undefined" the headless ones and those marked ASAN_GUI,
+  "thread" the threaded ones.
 
 varnel_fragments()
   Includes every *.cmake file beside the calling CMakeLists.txt, in name order.
@@ -22,12 +25,12 @@ set(VARNEL_GUI_ENV
   VARNEL_ARTIFACT_DIR=${VARNEL_ARTIFACT_DIR})
 
 function(varnel_add_test)
-  cmake_parse_arguments(T "GUI;THREADED;OWN_MAIN" "NAME" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(T "GUI;THREADED;ASAN_GUI;OWN_MAIN" "NAME" "SOURCES;LIBRARIES" ${ARGN})
   if(VARNEL_SANITIZE MATCHES "thread")
     if(NOT T_THREADED)
       return()
     endif()
-  elseif(VARNEL_SANITIZE AND T_GUI)
+  elseif(VARNEL_SANITIZE AND T_GUI AND NOT (T_ASAN_GUI AND VARNEL_SANITIZE MATCHES "address"))
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})

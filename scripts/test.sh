@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests:
 #   0. the folder layering check (scripts/check-layers.sh),
-#   1. headless tests built with AddressSanitizer and UBSan,
+#   1. headless tests built with AddressSanitizer and UBSan (with a few GUI tests, under Xvfb),
 #   2. threaded tests built with ThreadSanitizer (under Xvfb),
 #   3. the whole suite in the normal build (under Xvfb).
 # Exits non-zero when any step fails. Pictures for a person go to build/artifacts/.
@@ -21,9 +21,9 @@ build() {  # dir [cmake args...]
   return "${PIPESTATUS[0]}"
 }
 
-echo "== AddressSanitizer + UBSan: headless tests"
+echo "== AddressSanitizer + UBSan: headless tests and the few GUI tests marked for it"
 if build build-asan -DVARNEL_SANITIZE=address,undefined; then
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure || status=1
+  "${xvfb[@]}" ctest --test-dir build-asan -j "$jobs" --output-on-failure || status=1
 else
   echo "ASan build failed"; status=1
 fi
