@@ -122,7 +122,6 @@ Result Perform(EasyHandle& e, Transfer& t) {
     Result r;
     const CURLcode code = curl_easy_perform(e.h);
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &r.status);
-    r.connected = r.status != 0;
     if (code == CURLE_OK && !t.headersSeen) CheckHeaders(t);  // an empty body
     if (t.cancel && t.cancel->load()) {
         r.cancelled = true;
@@ -130,6 +129,7 @@ Result Perform(EasyHandle& e, Transfer& t) {
     } else if (t.badStatus || (code == CURLE_OK && r.status != 200)) {
         r.error = "the server answered HTTP status " + std::to_string(r.status);
     } else if (t.tooLarge) {
+        r.tooLarge = true;
         r.error = "the reply is larger than " + std::to_string(t.maxBytes) + " bytes";
     } else if (t.writeFailed) {
         r.error = std::string("cannot write the file: ") + std::strerror(t.writeErrno);
@@ -150,7 +150,11 @@ Result Get(const std::string& url, const Limits& limits, size_t maxBytes, std::s
     GlobalInit();
     body.clear();
     EasyHandle e;
-    if (!e.h) return Result{false, false, false, 0, "no HTTP client"};
+    if (!e.h) {
+        Result r;
+        r.error = "no HTTP client";
+        return r;
+    }
     Transfer t;
     t.cancel = cancel;
     t.maxBytes = maxBytes;

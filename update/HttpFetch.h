@@ -25,7 +25,7 @@ struct Limits {
 struct Result {
     bool ok = false;
     bool cancelled = false;
-    bool connected = false;  // the server answered at all
+    bool tooLarge = false;   // the reply was over the size limit
     long status = 0;         // HTTP status; 0 when none came
     std::string error;       // why it failed, for the user and the log
 };

@@ -27,9 +27,9 @@ wxString UpdateChecker::GetNewVersion(const wxString& url, const wxString& curre
     const http::Result r =
         http::Get(std::string(url.utf8_str()), m_limits, ZebConfig::MaxDocumentBytes(), reply, &m_cancel);
     if (!r.ok) {
-        m_status = r.cancelled ? CHECK_CANCELLED
+        m_status = r.cancelled                        ? CHECK_CANCELLED
                    : r.status != 0 && r.status != 200 ? CHECK_HTTP_ERROR
-                   : r.connected                      ? CHECK_BAD_REPLY
+                   : r.tooLarge                       ? CHECK_BAD_REPLY
                                                       : CHECK_NO_CONNECTION;
         m_error = wxString::FromUTF8(r.error.c_str());
         m_manual = false;

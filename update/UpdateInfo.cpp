@@ -126,7 +126,7 @@ bool DecodeField(const wxString& hex, const wxString& key, wxString& plain) {
     des.SetKey(k, 1);
     for (size_t b = 0; b + 8 <= n; b += 8) des.CryptBlock(&bytes[b], &bytes[b]);
     plain.clear();
-    for (size_t i = 0; i < n && bytes[i] != 0; ++i) plain += wxUniChar(bytes[i]);
+    for (size_t i = 0; i < n && bytes[i] != 0; ++i) plain += wxUniChar(static_cast<wxUint32>(bytes[i]));  // byte value as code, not a locale character
     return true;
 }
 
