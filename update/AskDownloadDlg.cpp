@@ -1,5 +1,7 @@
 #include "AskDownloadDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
@@ -73,10 +75,15 @@ void AskDownloadDlg::CreateControls() {
 
 void AskDownloadDlg::OnInitDialog(wxInitDialogEvent& event) {
     wxDialog::OnInitDialog(event);  // the two texts into their controls
-    if (!m_info.empty()) return;
-    m_infoText->Hide();
+    // The question is longer than the placeholder the sizes were made for: let
+    // the label take the room it needs (at least its 200 x 60), so no line is cut.
+    m_messageLabel->SetMinSize(wxDefaultSize);
+    const wxSize best = m_messageLabel->GetBestSize();
+    m_messageLabel->SetMinSize(wxSize(std::max(200, best.x), std::max(60, best.y)));
+    if (m_info.empty()) m_infoText->Hide();
     GetSizer()->Layout();
     GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
 }
 
 void AskDownloadDlg::OnYes(wxCommandEvent&) { EndModal(wxYES); }

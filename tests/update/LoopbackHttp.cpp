@@ -152,6 +152,7 @@ void Server::Serve(int fd) {
         WaitStopOrHangUp(fd, -1);
         return;
     }
+    if (rep.delayMs > 0 && WaitStopOrHangUp(fd, rep.delayMs)) return;
     std::string out = "HTTP/1.1 " + std::to_string(rep.status) + " " + Reason(rep.status) + "\r\n";
     if (rep.sendLength)
         out += "Content-Length: " + std::to_string(rep.announced >= 0 ? rep.announced : (long long)rep.body.size()) +

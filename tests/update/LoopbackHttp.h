@@ -32,6 +32,7 @@ struct Reply {
     int pieceDelayMs = 0;        // ... with this pause after each
     std::vector<std::string> headers;  // extra header lines
     bool noReply = false;        // read the request, answer nothing, hold until stop
+    int delayMs = 0;             // wait this long before answering
 };
 
 class Server {
