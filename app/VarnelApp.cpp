@@ -131,6 +131,8 @@ void VarnelApp::LoadSettings() {
     m_config.ReadBool(g, "ShowAsLUFS", m_showAsLUFS, true);
     m_config.ReadBool(g, "UseFileselector", m_useFileselector, true);
     m_config.ReadBool(g, "AutoRun", m_autoRun, true);
+    m_config.ReadString(g, "UpdateServerHost", m_updateServerHost, true);
+    m_config.ReadString(g, "UpdateInfoKey", m_updateInfoKey, true);
 }
 
 bool VarnelApp::SaveConfig(wxString* reason) {

@@ -65,6 +65,12 @@ public:
     bool m_autoRun = false;
     int m_activeTcpIpSet = 0;
     int m_tcpIpSetOverride = -1;
+    // The online update: the web server ("host" or "host:port"; "https://" in
+    // front for a server that offers it) and the 24-character key of the
+    // enciphered fields of its update information. Both empty by default: the
+    // update check then says that it is not set up.
+    wxString m_updateServerHost;
+    wxString m_updateInfoKey;
     wxColour m_channelColours[16];
 
     // Colour of a channel type's curve; types beyond the table get a fixed grey.

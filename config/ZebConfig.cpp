@@ -440,16 +440,11 @@ bool ZebConfig::Load(const wxString& path) {
         if (!ok) why = "not compressed data, damaged, or too large";
         bytes.swap(xml);
     }
-    if (ok && !NestingWithin(bytes, kMaxDepth)) {
-        ok = false;
-        why = "elements nested too deeply";
-    }
     wxXmlDocument doc;
     if (ok) {
-        wxLogNull quiet;  // the reason is reported below, once
-        wxMemoryInputStream in(bytes.data(), bytes.size());
-        ok = doc.Load(in, "UTF-8") && doc.GetRoot();
-        if (!ok) why = m_compressed ? "not a configuration document" : "not an XML document (or compressed)";
+        ok = ParseLimited(bytes.data(), bytes.size(), doc, why);
+        if (!ok && why.empty())
+            why = m_compressed ? "not a configuration document" : "not an XML document (or compressed)";
     }
     if (!ok) {
         ClearDocument(doc);
@@ -460,11 +455,44 @@ bool ZebConfig::Load(const wxString& path) {
         return false;
     }
 
+    TakeDocument(doc);
+    if (m_damagedFile == file) m_damagedFile.clear();
+    return true;
+}
+
+size_t ZebConfig::MaxDocumentBytes() { return kMaxDocumentBytes; }
+
+bool ZebConfig::ParseLimited(const char* data, size_t size, wxXmlDocument& doc, wxString& why) {
+    if (size > kMaxDocumentBytes) {
+        why = "too large";
+        return false;
+    }
+    if (!NestingWithin(std::string(data, size), kMaxDepth)) {
+        why = "elements nested too deeply";
+        return false;
+    }
+    wxLogNull quiet;  // callers report the reason once
+    wxMemoryInputStream in(data, size);
+    if (doc.Load(in, "UTF-8") && doc.GetRoot()) return true;
+    ClearDocument(doc);
+    return false;
+}
+
+void ZebConfig::TakeDocument(wxXmlDocument& doc) {
     ClearDocument(m_doc);
     m_doc.SetVersion(doc.GetVersion());
     m_doc.SetFileEncoding(doc.GetFileEncoding());
     m_doc.SetDocumentNode(doc.DetachDocumentNode());
-    if (m_damagedFile == file) m_damagedFile.clear();
+}
+
+bool ZebConfig::LoadFromMemory(const void* data, size_t size, wxString* why) {
+    wxXmlDocument doc;
+    wxString reason;
+    if (!ParseLimited(static_cast<const char*>(data), size, doc, reason)) {
+        if (why) *why = reason.empty() ? wxString("not an XML document") : reason;
+        return false;
+    }
+    TakeDocument(doc);
     return true;
 }
 

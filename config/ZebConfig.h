@@ -120,6 +120,14 @@ public:
     // nested over 64 levels, not XML, plain while m_compressed is set or
     // compressed while it is not); the reason goes to wxLogError.
     bool Load(const wxString& path = wxEmptyString);
+    // Replaces the document by XML text held in memory (for example a reply
+    // from a server), with the limits of Load: at most 16 MB, at most 64 levels
+    // of elements, a root element. The text is plain XML whatever m_compressed
+    // says. False (document unchanged, nothing logged) otherwise; why, when
+    // given, gets the reason.
+    bool LoadFromMemory(const void* data, size_t size, wxString* why = nullptr);
+    // The most bytes of XML text that Load and LoadFromMemory accept.
+    static size_t MaxDocumentBytes();
     // Writes the document (two blanks per level, "utf-8" declaration, through
     // zlib when m_compressed is set). False when anything could not be written;
     // the old file is then unchanged and no temporary file is left.
@@ -247,6 +255,11 @@ public:
 
 private:
     wxXmlNode* Root() const { return m_doc.GetRoot(); }
+    // Parses XML text within the size and nesting limits; on false, why may
+    // hold the reason (empty: the XML reader refused the text).
+    static bool ParseLimited(const char* data, size_t size, wxXmlDocument& doc, wxString& why);
+    // Replaces m_doc by doc's tree.
+    void TakeDocument(wxXmlDocument& doc);
     wxXmlNode* FindValue(const wxString& group, const wxString& name) const;
     // The stored "val" of a value; false when the value is missing.
     bool ReadText(const wxString& group, const wxString& name, wxString& text) const;

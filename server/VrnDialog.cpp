@@ -19,6 +19,11 @@
 #include "ServerText.h"
 #include "SessionServer.h"
 #include "Settings.h"
+#include "AskDownloadDlg.h"
+#include "UpdateChecker.h"
+#include "UpdateInfo.h"
+#include "UpdateUi.h"
+#include "UpdaterDlg.h"
 #include "VarnelApp.h"
 #include "VarnelRes.h"
 #include "Version.h"
@@ -52,6 +57,7 @@ wxBEGIN_EVENT_TABLE(VrnDialog, wxDialog)
     EVT_UPDATE_UI(VrnDialog::ID_SETTINGS, VrnDialog::OnSettingsUpdateUI)
     EVT_KRO_BUTTON(VrnDialog::ID_SETTINGS, VrnDialog::OnSettings)
     EVT_KRO_BUTTON(wxID_ABOUT, VrnDialog::OnAbout)
+    wx__DECLARE_EVT1(EVT_UPDATE_CHECKED, wxID_ANY, wxNotifyEventHandler(VrnDialog::OnUpdateCheckDone))
     EVT_KRO_BUTTON(wxID_CANCEL, VrnDialog::OnQuit)
     EVT_CHECKLISTBOX(VrnDialog::ID_CLIENTLIST, VrnDialog::OnClientToggled)
     EVT_TIMER(VrnDialog::ID_ICON_TIMER, VrnDialog::OnIconTimer)
@@ -71,12 +77,15 @@ VrnDialog::~VrnDialog() {
     // The sessions end while the meters, lists and labels they report to exist.
     if (m_server && m_server->IsListening()) StopAll();
     m_server.reset();
+    delete m_updateChecker;  // cancels a running check and waits for its thread
     m_iconTimer.Stop();
     m_autoRunTimer.Stop();
     delete m_iconImages;
 }
 
 void VrnDialog::Init() {
+    m_updateChecker = nullptr;
+    m_updaterDlg = nullptr;
     m_splitter = nullptr;
     m_statusLabel = nullptr;
     m_logPathLabel = nullptr;
@@ -586,7 +595,78 @@ void VrnDialog::OnAbout(wxCommandEvent&) {
     dlg.m_version = ServerText::VersionLine(SERVER_BUILD_NUMBER);
     dlg.m_notice = _("Copyright (C) the Varnel developers. All rights reserved.");
     dlg.m_name = PRODUCT_NAME;
-    // "Check for updates..." (result AboutDlg::kCheckForUpdates) asks for the
-    // online update, which is not part of this build yet: nothing more happens.
-    dlg.ShowModal();
+    if (dlg.ShowModal() == AboutDlg::kCheckForUpdates) CheckForUpdate(true);
+}
+
+void VrnDialog::CheckForUpdate(bool manual) {
+    const VarnelApp& app = wxGetApp();
+    if (m_updateChecker) return;  // one check at a time; its answer is on the way
+    // The settings are checked here so that a missing one is named; the key's
+    // value is never shown.
+    if (!UpdateInfo::IsValidHost(app.m_updateServerHost)) {
+        UpdateUi::Message("No update server is set up (setting \"UpdateServerHost\").", "Message", wxOK | wxCENTRE);
+        return;
+    }
+    if (!UpdateInfo::IsValidKey(app.m_updateInfoKey)) {
+        UpdateUi::Message("The update key (setting \"UpdateInfoKey\") must be 24 ASCII characters.", "Message",
+                          wxOK | wxCENTRE);
+        return;
+    }
+    auto* checker = new UpdateChecker;
+    checker->m_manual = manual;
+    checker->m_url = UpdateInfo::ServerUrl(app.m_updateServerHost,
+                                           wxString(UpdateInfo::InfoFolder) + UpdateInfo::InfoFileName);
+    checker->m_currentVersion = UpdateInfo::RunningVersion(VERSION_TEXT, SERVER_BUILD_NUMBER);
+    checker->m_target = this;
+    m_updateChecker = checker;
+    // The window keeps serving the senders; the answer comes as EVT_UPDATE_CHECKED.
+    if (!checker->StartCheck()) {
+        delete checker;
+        m_updateChecker = nullptr;
+        AddLog(_("The update check could not start."));
+    }
+}
+
+void VrnDialog::OnUpdateCheckDone(wxNotifyEvent& event) {
+    if (!m_updateChecker) return;
+    // The checker's thread has posted its last act; joining it costs nothing.
+    std::unique_ptr<UpdateChecker> checker(m_updateChecker);
+    m_updateChecker = nullptr;
+    const wxString current = UpdateInfo::RunningVersion(VERSION_TEXT, SERVER_BUILD_NUMBER);
+    const wxString v = checker->m_newVersion;
+    if (checker->m_status != UpdateChecker::CHECK_OK) {
+        if (checker->m_status == UpdateChecker::CHECK_CANCELLED) return;
+        AddLog(_("Update check failed: ") + checker->m_error);
+        if (checker->m_status == UpdateChecker::CHECK_BAD_REPLY)
+            UpdateUi::Message("The update server did not answer with update information.", "Connection Error",
+                              wxOK | wxICON_ERROR | wxCENTRE);
+        else
+            UpdateUi::Message("Could not connect to server!\nPlease check your internet connection.",
+                              "Connection Error", wxOK | wxICON_ERROR | wxCENTRE);
+        return;
+    }
+    if (v.empty()) {
+        if (event.GetInt() == 1) UpdateUi::Message("No update available!", "Message", wxOK | wxCENTRE);
+        return;
+    }
+    AskDownloadDlg ask(this, AskDownloadDlg::ID_ASKDOWNLOADDLG, _("Online Update"), wxDefaultPosition,
+                       wxSize(450, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL);
+    ask.m_message = wxString::Format("New version available!\nCurrent: %s <-> New: %s \n\nDownload?", current, v);
+    ask.m_info = checker->m_info;
+    if (ask.ShowModal() == wxYES) OnDownloadUpdate();
+}
+
+void VrnDialog::OnDownloadUpdate() {
+    wxString folder;
+    if (UpdateUi::ChooseFolder(this, _("Please select download path"), folder) != wxID_OK) return;
+    const VarnelApp& app = wxGetApp();
+    auto* w = new UpdaterDlg(nullptr, UpdaterDlg::ID_UPDATERDLG, _("Online Update"), wxDefaultPosition,
+                             wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
+    w->m_uviName = UpdateInfo::InfoFileName;
+    w->m_targetPath = folder;
+    w->m_install = false;
+    w->m_host = app.m_updateServerHost;
+    w->m_key = app.m_updateInfoKey;
+    m_updaterDlg = w;
+    w->Show();
 }

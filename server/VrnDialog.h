@@ -19,6 +19,8 @@
 
 class ClientListCtrl;
 class RtPlotter;
+class UpdateChecker;
+class UpdaterDlg;
 class SessionServer;
 class kroButton;
 class wxImageList;
@@ -90,6 +92,12 @@ public:
     void OnSettingsUpdateUI(wxUpdateUIEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    // The online update: the check runs on the checker's worker and ends in
+    // OnUpdateCheckDone; on "Yes" a folder is chosen and the download window
+    // opened. manual: "No update available!" is reported.
+    void CheckForUpdate(bool manual);
+    void OnUpdateCheckDone(wxNotifyEvent& event);
+    void OnDownloadUpdate();
     void OnQuit(wxCommandEvent& event);
     void OnClientToggled(wxCommandEvent& event);
     void OnIconTimer(wxTimerEvent& event);
@@ -119,6 +127,8 @@ public:
     kroButton* m_quitButton;
     wxTimer m_autoRunTimer;
     RtPlotter* m_meters[kSlots];  // the meter of each session slot
+    UpdateChecker* m_updateChecker;  // owned while a check runs
+    UpdaterDlg* m_updaterDlg;        // the last download window; it closes itself, never used after
     wxImageList* m_iconImages;    // owned: six frames of the animated icon
     wxTimer m_iconTimer;
     unsigned char m_iconFrame;

@@ -36,8 +36,10 @@ TEST(AppSettings, MissingKeysGetTheirDefaults) {
     for (const char* key : {"Port", "IP", "Port2", "IP2", "ActiveTCP/IPset", "LogPath", "ImportPath",
                             "ImportOutPath", "RangeStart", "RangeEnd", "SelRangeStart", "SelRangeEnd", "LogScale",
                             "ShowMarker", "Offset9dB", "AutoIP", "AutoIP2", "MarkerPos", "ShowAsLUFS",
-                            "UseFileselector", "AutoRun"})
+                            "UseFileselector", "AutoRun", "UpdateServerHost", "UpdateInfoKey"})
         EXPECT_NE(app.m_config.GetEntryType("Internal", key), -1) << key;
+    EXPECT_EQ(app.m_updateServerHost, "");
+    EXPECT_EQ(app.m_updateInfoKey, "");
     wxString stored;
     app.m_config.ReadString("Internal", "LogPath", stored);
     EXPECT_EQ(stored, "/opt/varnel/bin");
