@@ -1,5 +1,7 @@
 #include "VarnelApp.h"
 
+#include "Edition.h"
+
 #include <clocale>
 #include <cstdio>
 
@@ -9,6 +11,7 @@
 #include <wx/uilocale.h>
 
 #include "ServerText.h"
+#include "Version.h"
 
 wxIMPLEMENT_CLASS(VarnelApp, wxApp);
 
@@ -106,3 +109,13 @@ bool VarnelApp::SaveConfig() {
                  static_cast<const char*>(m_config.ResolvePath(wxEmptyString).utf8_str()));
     return false;
 }
+
+// Defined beside the application object, whose unit every program links, so
+// that libraries built once for both editions find them whatever the link order.
+#if defined(VARNEL_VIEWER_EDITION)
+bool IsViewerEdition() { return true; }
+#else
+bool IsViewerEdition() { return false; }
+#endif
+
+int EditionBuildNumber() { return BUILD_NUMBER; }
