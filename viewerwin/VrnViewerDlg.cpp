@@ -527,7 +527,9 @@ void VrnViewerDlg::OnInitDialog(wxInitDialogEvent& event) {
     }
     if (m_logPath.empty()) {
         // The modal loop is not running yet while the dialog initialises.
-        CallAfter([this] { EndModal(wxID_CANCEL); });
+        CallAfter([this] {
+            if (IsModal()) EndModal(wxID_CANCEL);
+        });
         return;
     }
     ListFilesForDate(m_calendar->GetDate());
@@ -641,21 +643,27 @@ namespace {
 // one scan.
 class ScanSession {
 public:
-    explicit ScanSession(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~ScanSession() { m_flag = false; }
+    explicit ScanSession(bool& flag) : m_flag(flag) {}
 
 private:
-    bool& m_flag;
+    // Set first and cleared last: showing the busy message may already run
+    // queued events, which must see the scan.
+    struct Flag {
+        bool& flag;
+        explicit Flag(bool& f) : flag(f) { flag = true; }
+        ~Flag() { flag = false; }
+    } m_flag;
     wxBusyCursor m_cursor;
     wxWindowDisabler m_disabler;
     wxBusyInfo m_info{"Please wait, scanning file..."};
 };
 
-// Lets the event loop run (paint, timers, sockets, posted events) without user
-// input, which the disabled windows would refuse anyway.
+// Lets the event loop run: paint, timers, sockets and posted events (the
+// server's senders keep being served). Every category, because only a full
+// yield handles the events wx itself keeps pending; the windows are disabled,
+// so user input reaches none of them.
 void YieldDuringScan() {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
 }
 
 }  // namespace
