@@ -625,8 +625,13 @@ void VrnViewerDlg::ShowPlot2(bool show) {
     wxWindowUpdateLocker freeze(this);
     m_plotGrid->Show(m_plot2, show);
     m_plotGrid->Show(m_values2, show);
-    m_plotGrid->Layout();
-    Layout();
+    // The second plot row needs room of its own: the window grows to its new
+    // minimum when it is smaller, and keeps its size otherwise.
+    const wxSize min = GetSizer()->GetMinSize();
+    SetMinClientSize(min);
+    const wxSize client = GetClientSize();
+    if (client.x < min.x || client.y < min.y) SetClientSize(wxSize(std::max(client.x, min.x), std::max(client.y, min.y)));
+    m_plot1->GetParent()->Layout();
 }
 
 void VrnViewerDlg::ClearPlot(int plot) {
