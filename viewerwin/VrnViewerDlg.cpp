@@ -1,6 +1,10 @@
 #include "VrnViewerDlg.h"
 
+#include <chrono>
+#include <memory>
+
 #include <wx/busyinfo.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -42,6 +46,7 @@ constexpr int kAverageItemCount = 11;
 
 std::function<void(const wxString&, const wxString&)> VrnViewerDlg::s_messageHook;
 std::function<bool(wxArrayString&)> VrnViewerDlg::s_openFilesHook;
+std::chrono::milliseconds VrnViewerDlg::s_busyAfter{150};
 
 const long VrnViewerDlg::kDefaultStyle = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX |
                                          wxTAB_TRAVERSAL | wxCLIP_CHILDREN;
@@ -644,32 +649,49 @@ void VrnViewerDlg::ClearPlot(int plot) {
 
 namespace {
 
-// Keeps the dialog marked busy, the windows disabled and the message shown for
-// one scan.
+// Refuses user input to every window while installed: clicks and keys that
+// arrive during a scan are dropped, not queued for later.
+class InputRefuser : public wxEventFilter {
+public:
+    InputRefuser() { wxEvtHandler::AddFilter(this); }
+    ~InputRefuser() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        return event.GetEventCategory() == wxEVT_CATEGORY_USER_INPUT ? Event_Ignore : Event_Skip;
+    }
+};
+
+// One scan: the dialog is marked busy and user input refused from the start;
+// a scan that is still running after VrnViewerDlg::s_busyAfter also disables
+// every top-level window and shows the busy message. (Disabling repaints every
+// control twice, which would cost a quick scan more than the scan itself.)
 class ScanSession {
 public:
-    explicit ScanSession(bool& flag) : m_flag(flag) {}
+    explicit ScanSession(bool& flag) : m_flag(flag), m_start(std::chrono::steady_clock::now()) {}
+
+    // Called from the scan's yields: shows the busy state once the scan has run
+    // long enough, then lets the event loop run (paint, timers, sockets, posted
+    // events: the server keeps serving its senders).
+    void Yield() {
+        if (!m_disabler && std::chrono::steady_clock::now() - m_start >= VrnViewerDlg::s_busyAfter) {
+            m_disabler = std::make_unique<wxWindowDisabler>();
+            m_info = std::make_unique<wxBusyInfo>("Please wait, scanning file...");
+        }
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    }
 
 private:
-    // Set first and cleared last: showing the busy message may already run
-    // queued events, which must see the scan.
+    // Set first and cleared last, so that every event handled meanwhile sees the scan.
     struct Flag {
         bool& flag;
         explicit Flag(bool& f) : flag(f) { flag = true; }
         ~Flag() { flag = false; }
     } m_flag;
+    std::chrono::steady_clock::time_point m_start;
     wxBusyCursor m_cursor;
-    wxWindowDisabler m_disabler;
-    wxBusyInfo m_info{"Please wait, scanning file..."};
+    InputRefuser m_refuser;
+    std::unique_ptr<wxWindowDisabler> m_disabler;
+    std::unique_ptr<wxBusyInfo> m_info;
 };
-
-// Lets the event loop run: paint, timers, sockets and posted events (the
-// server's senders keep being served). Every category, because only a full
-// yield handles the events wx itself keeps pending; the windows are disabled,
-// so user input reaches none of them.
-void YieldDuringScan() {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-}
 
 }  // namespace
 
@@ -705,7 +727,7 @@ void VrnViewerDlg::AddFileToPlot(int plot) {
     ScanResult result;
     {
         ScanSession busy(m_scanning);
-        result = ScanProtocolFile(file, *data, ScanYield{YieldDuringScan, std::chrono::milliseconds(40)});
+        result = ScanProtocolFile(file, *data, ScanYield{[&busy] { busy.Yield(); }, std::chrono::milliseconds(40)});
     }
     data->m_skippedRecords = result.skippedRecords;
 

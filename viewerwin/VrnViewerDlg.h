@@ -10,11 +10,13 @@
 //
 // Loaded data: each entry of a plot file list carries its CurveListData as
 // client data; the plot's curves point into it, so curves are always removed
-// before their entry is deleted. While a file is scanned every top-level window
-// is disabled, the event loop runs by elapsed time (the server keeps serving its
-// senders), and commands that change a plot's files are refused.
+// before their entry is deleted. While a file is scanned, user input is refused,
+// the event loop runs by elapsed time (the server keeps serving its senders),
+// commands that change a plot's files are refused, and a scan that takes long
+// disables every top-level window and shows a busy message.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <wx/cmndata.h>
@@ -121,6 +123,8 @@ public:
     // "Open..." asks this hook for the chosen paths when it is set (false: cancelled).
     static std::function<bool(wxArrayString& paths)> s_openFilesHook;
     static void ShowMessage(const wxString& text, const wxString& title);
+    // A scan running this long disables the windows and shows the busy message.
+    static std::chrono::milliseconds s_busyAfter;
 
     // ---- controls (owned by the window hierarchy) ----
     wxFlexGridSizer* m_topGrid;

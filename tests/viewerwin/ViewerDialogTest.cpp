@@ -533,10 +533,21 @@ TEST_F(ViewerTest, CommandsAreRefusedWhileAScanRuns) {
     ASSERT_EQ(dlg->m_plot2List->GetCount(), 1u);
     dlg->m_plot2List->SetSelection(0);
     int ranDuringScan = 0;
+    bool disabledDuringScan = false;
+    int topLevelsDuringScan = 0;
+    // Show the long-scan state at once.
+    const auto busyAfter = VrnViewerDlg::s_busyAfter;
+    VrnViewerDlg::s_busyAfter = std::chrono::milliseconds(0);
+    const size_t topLevelsBefore = wxTopLevelWindows.GetCount();
     // Queued before the scan, handled by its yields.
     dlg->CallAfter([&] {
         if (!dlg->IsScanning()) return;
         ++ranDuringScan;
+        disabledDuringScan = !dlg->IsEnabled();
+        topLevelsDuringScan = static_cast<int>(wxTopLevelWindows.GetCount());
+        // Input that arrives meanwhile is dropped.
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        EXPECT_FALSE(dlg->m_closeButton->GetEventHandler()->ProcessEvent(press));
         dlg->AddFileToPlot(1);
         dlg->RemoveFileFromPlot(2);
         dlg->ClearPlots();
@@ -544,7 +555,10 @@ TEST_F(ViewerTest, CommandsAreRefusedWhileAScanRuns) {
         dlg->OnCloseButton(close);
     });
     Add("A_2014-05-01_00-00-00.ldf", 1);
+    VrnViewerDlg::s_busyAfter = busyAfter;
     EXPECT_EQ(ranDuringScan, 1);
+    EXPECT_TRUE(disabledDuringScan);
+    EXPECT_EQ(topLevelsDuringScan, static_cast<int>(topLevelsBefore) + 1) << "no busy message";
     EXPECT_FALSE(dlg->IsScanning());
     EXPECT_EQ(dlg->m_plot1List->GetCount(), 1u);
     EXPECT_EQ(dlg->m_plot2List->GetCount(), 1u);
