@@ -12,9 +12,11 @@
 #include <wx/calctrl.h>
 #include <wx/generic/calctrlg.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include "AverageDisplay.h"
 #include "CurveListData.h"
@@ -284,6 +286,63 @@ TEST_F(ViewerTest, AverageWindowFromTheConfiguration) {
     }
 }
 
+// The values panel: what a new box holds, and how the boxes stack.
+TEST_F(ViewerTest, ValuesPanelBoxes) {
+    Open();
+    AverageDisplay* panel = dlg->m_values1;
+    panel->Clear();
+    panel->m_showLufs = false;
+    EXPECT_EQ(panel->AddItem(AV_TP_MAX), 0);
+    EXPECT_EQ(panel->AddItem(AV_LOUDNESS), 1);
+    panel->m_showLufs = true;
+    EXPECT_EQ(panel->AddItem(AV_LOUDNESS), 2);
+    EXPECT_EQ(panel->AddItem(AV_TIME), 3);
+    const AvListItem* tp = panel->m_items[0];
+    EXPECT_EQ(tp->m_labels[0], "TP max");
+    EXPECT_EQ(tp->m_units[0], " dbFS");
+    EXPECT_EQ(tp->m_colour, wxColour(255, 0, 0));
+    EXPECT_EQ(tp->m_lineCount, 1);
+    const AvListItem* loud = panel->m_items[1];
+    EXPECT_EQ(loud->m_lineCount, 3);
+    EXPECT_EQ(loud->m_labels[1], "EBU-I");
+    EXPECT_EQ(loud->m_units[0], " LKFS");
+    EXPECT_EQ(loud->m_units[1], " LU");
+    EXPECT_EQ(panel->m_items[2]->m_units[1], " LUFS");
+    EXPECT_EQ(panel->m_items[3]->m_units[2], "--:--:--");
+    // Only the first box of a kind takes values.
+    panel->SetValue(AV_LOUDNESS, -23.0f, 1);
+    EXPECT_EQ(loud->m_values[1], -23.0f);
+    EXPECT_EQ(panel->m_items[2]->m_values[1], 0.0f);
+    panel->SetValue(AV_QPPM_MAX, 1.0f, 0);  // no such box: nothing happens
+    panel->SetValue(AV_TP_MAX, 1.0f, 9);    // no such line: nothing happens
+
+    panel->SetSize(70, 400);
+    const wxSize size = panel->GetClientSize();
+    ASSERT_GT(size.y, 300);
+    wxBitmap bmp(size);
+    {
+        wxMemoryDC dc(bmp);
+        panel->Render(dc);
+    }
+    const int lh = panel->m_lineHeight;
+    ASSERT_GT(lh, 0);
+    wxImage img = bmp.ConvertToImage();
+    auto grey = [&](int y) { return img.GetRed(60, y) == 192 && img.GetGreen(60, y) == 192; };
+    // Separators on the last row of each box: 1, 3, 3 and 3 lines.
+    for (int row : {lh - 1, 4 * lh - 1, 7 * lh - 1, 10 * lh - 1}) EXPECT_TRUE(grey(row)) << row;
+    EXPECT_FALSE(grey(lh));
+    EXPECT_EQ(img.GetRed(60, 10 * lh + 5), 0);
+
+    panel->Clear();
+    {
+        wxMemoryDC dc(bmp);
+        panel->Render(dc);
+    }
+    img = bmp.ConvertToImage();
+    for (int y = 0; y < size.y; y += 7)
+        for (int x = 0; x < size.x; x += 5) ASSERT_EQ(img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y), 0);
+}
+
 // ------------------------------------------------------------- finding files
 
 TEST_F(ViewerTest, ListsTheDaysFiles) {
@@ -352,6 +411,27 @@ TEST_F(ViewerTest, OpenRemoveAndClear) {
     VrnViewerDlg::s_openFilesHook = [](wxArrayString&) { return false; };
     dlg->OnOpenFiles(click);
     EXPECT_EQ(dlg->m_fileList->GetCount(), 0u);
+}
+
+// Without a log folder the viewer edition says so and lists nothing; the
+// server edition's viewer closes at once with the Cancel result.
+TEST_F(ViewerTest, WithoutALogFolder) {
+    wxGetApp().m_logPath.clear();
+    Open();
+    EXPECT_EQ(dlg->m_fileList->GetCount(), 0u);
+#if defined(VIEWERWIN_TEST_VIEWER_EDITION)
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "No path specified!\nPlease open settings and select path");
+#else
+    EXPECT_TRUE(messages.empty());
+    dlg->Hide();
+    wxTimer safety;
+    safety.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (dlg->IsModal()) dlg->EndModal(12345);
+    });
+    safety.StartOnce(5000);
+    EXPECT_EQ(dlg->ShowModal(), wxID_CANCEL);
+#endif
 }
 
 // ------------------------------------------------------------------- loading
