@@ -122,8 +122,8 @@ void PlotVisibleRange(double w, int left, int r, int o, float z, unsigned& start
         start = 0;
         o = 0;
     } else {
-        start = static_cast<unsigned>(r * o / w + 0.5);
+        start = static_cast<unsigned>(static_cast<double>(r) * o / w + 0.5);
     }
-    double e = r * (o + (left + w - 1) / z) / w + 0.5;
+    const double e = static_cast<double>(r) * (o + (left + w - 1) / z) / w + 0.5;
     end = e >= static_cast<double>(r) ? static_cast<unsigned>(r) : static_cast<unsigned>(e);
 }

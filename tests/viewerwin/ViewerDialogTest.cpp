@@ -343,6 +343,64 @@ TEST_F(ViewerTest, ValuesPanelBoxes) {
         for (int x = 0; x < size.x; x += 5) ASSERT_EQ(img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y), 0);
 }
 
+// The viewer plot: its dB labels for both scales and offsets, the level and
+// time under the pointer, and the visible range.
+TEST_F(ViewerTest, PlotAxisTooltipAndVisibleRange) {
+    Write("A_2014-05-01_10-00-00.ldf", LoudnessFile(36000, 60));
+    Open();
+    MyPlotFrame* p = dlg->m_plot1;
+    EXPECT_TRUE(p->GetHotSpotText(10, p->m_plotArea.y + 5).empty()) << "an empty plot has no tooltip";
+    auto labels = [&] {
+        std::vector<std::pair<double, wxString>> v;
+        for (TickRecord* t : p->m_yAxis.m_labels) v.emplace_back(t->m_fValue, t->m_label);
+        return v;
+    };
+    VarnelApp& app = wxGetApp();
+    app.m_logScale = false;
+    p->SetOffset9dB(false);
+    auto v = labels();
+    ASSERT_EQ(v.size(), 16u);
+    EXPECT_EQ(v.front().second, "  0");
+    EXPECT_EQ(v.back().first, -45.0);
+    EXPECT_EQ(v.back().second, "-45");
+    p->SetOffset9dB(true);
+    v = labels();
+    EXPECT_EQ(v.front().second, "  9");
+    EXPECT_EQ(v.back().second, "-36");
+    EXPECT_DOUBLE_EQ(p->m_yAxis.m_fMin, -48.0);
+    app.m_logScale = true;
+    p->SetOffset9dB(true);
+    v = labels();
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v.back().first, -89.0);
+    EXPECT_EQ(v.back().second, "-80");
+    EXPECT_TRUE(p->m_yAxis.m_log);
+    p->SetOffset9dB(false);
+    EXPECT_EQ(labels().back().second, "-96");
+    app.m_logScale = false;
+    p->SetOffset9dB(true);
+
+    ListDay();
+    Add("A_2014-05-01_10-00-00.ldf", 1);
+    PumpFor(50);
+    // The top row of the plot rectangle is 0 dB (shown +9); the time of the
+    // rectangle's middle column is noon.
+    const wxString top = p->GetHotSpotText(p->m_plotArea.width / 2, p->m_plotArea.y);
+    EXPECT_TRUE(top.StartsWith("9.0 dB\n12:00:00")) << top;
+    const wxString bottom = p->GetHotSpotText(0, p->m_plotArea.y + p->m_plotArea.height);
+    EXPECT_TRUE(bottom.StartsWith("-39.0 dB\n00:00:00")) << bottom;
+
+    unsigned start = 1, end = 1;
+    p->GetVisibleRange(start, end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 172800u);
+    p->ZoomToRange(2 * 36000, 2 * 36060);
+    p->GetVisibleRange(start, end);
+
+    EXPECT_NEAR(start, 2 * 36000.0, 60);
+    EXPECT_LT(end, 2 * 36200u);
+}
+
 // ------------------------------------------------------------- finding files
 
 TEST_F(ViewerTest, ListsTheDaysFiles) {

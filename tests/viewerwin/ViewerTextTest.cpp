@@ -139,6 +139,11 @@ TEST(ViewerPlotTime, VisibleRangeStaysInsideTheDay) {
     PlotVisibleRange(10000, 12, PLOT_DAY, 9000, 10.0f, start, end);
     EXPECT_EQ(start, static_cast<unsigned>(PLOT_DAY * 9000.0 / 10000 + 0.5));
     EXPECT_EQ(end, static_cast<unsigned>(PLOT_DAY));
+    // At the largest zoom the products leave 32 bits: 3000 x 800 pixels wide,
+    // scrolled to 10:00.
+    PlotVisibleRange(2400000, 12, PLOT_DAY, 1000000, 3000.0f, start, end);
+    EXPECT_EQ(start, 72000u);
+    EXPECT_NEAR(end, 72000.0 + PLOT_DAY / 3000.0, 1.0);
     // Zoomed 10x at the start: a tenth of the day.
     PlotVisibleRange(10000, 12, PLOT_DAY, 0, 10.0f, start, end);
     EXPECT_EQ(start, 0u);
