@@ -1,5 +1,7 @@
 #include "VarnelApp.h"
 
+#include "Edition.h"
+
 #include <clocale>
 #include <cstdio>
 
@@ -11,6 +13,7 @@
 #include <wx/uilocale.h>
 
 #include "ServerText.h"
+#include "Version.h"
 
 namespace {
 
@@ -154,3 +157,13 @@ bool VarnelApp::SaveConfig(wxString* reason) {
     if (reason) *reason = why;
     return false;
 }
+
+// Defined beside the application object, whose unit every program links, so
+// that libraries built once for both editions find them whatever the link order.
+#if defined(VARNEL_VIEWER_EDITION)
+bool IsViewerEdition() { return true; }
+#else
+bool IsViewerEdition() { return false; }
+#endif
+
+int EditionBuildNumber() { return BUILD_NUMBER; }

@@ -26,6 +26,7 @@
 #include "UpdaterDlg.h"
 #include "VarnelApp.h"
 #include "VarnelRes.h"
+#include "VrnViewerDlg.h"
 #include "Version.h"
 #include "kroButton.h"
 
@@ -507,8 +508,11 @@ void VrnDialog::OnClientToggled(wxCommandEvent& event) {
 void VrnDialog::OnViewerUpdateUI(wxUpdateUIEvent& event) { event.Enable(!wxGetApp().m_logPath.empty()); }
 
 void VrnDialog::OnViewer(wxCommandEvent&) {
-    // The log viewer is not part of this build yet: the button is there and does
-    // nothing more.
+    // Modal: the sessions keep running on this thread while the viewer is open.
+    VrnViewerDlg dlg(this, VrnViewerDlg::ID_VRNVIEWERDLG, _("Razedere Vadive"), wxDefaultPosition, wxSize(400, 300),
+                     VrnViewerDlg::kDefaultStyle);
+    dlg.m_logPath = wxGetApp().m_logPath;
+    dlg.ShowModal();
 }
 
 void VrnDialog::OnSettingsUpdateUI(wxUpdateUIEvent& event) { event.Enable(!m_runButton->GetValue()); }

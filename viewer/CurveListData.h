@@ -13,6 +13,7 @@
 #pragma once
 
 #include <wx/clntdata.h>
+#include <wx/string.h>
 
 #include <cstdint>
 #include <vector>
@@ -50,6 +51,11 @@ public:
     std::vector<int32_t> m_subTimes;             // milliseconds since midnight
     int32_t m_lastTime = 0;                      // ms since midnight of the last record read
     int32_t m_subMode = -1;                      // -1 none, 0 every 200 ms, 1 every 100 ms
+
+    // Where the data came from, resolved once when the file was loaded, and how
+    // many damaged records its scan left out. Reset() leaves both alone.
+    wxString m_path;
+    uint32_t m_skippedRecords = 0;
 
     // Facts the scan records so that the statistics may search instead of walk;
     // they never change a result, only how fast it is found. From these indices

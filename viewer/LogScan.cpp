@@ -221,6 +221,12 @@ ScanResult ScanProtocolFile(DataLogFile& file, CurveListData& data, const ScanYi
     std::string text;
     for (uint32_t j = 0; j < limit; ++j) {
         int rc = file.ReadRecordBytes(time, text);
+        if (rc == LOG_DAMAGED_RECORD) {
+            // Records have a fixed width: one bad record must not hide the
+            // rest of the day. The reader has already moved behind it.
+            ++result.skippedRecords;
+            continue;
+        }
         if (rc != 0) {
             result.readError = rc;
             break;

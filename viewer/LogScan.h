@@ -88,9 +88,12 @@ private:
 };
 
 // How a scan went. The scan stops at the end of the day, after the records the
-// header counts, or at the first record that cannot be read.
+// header counts, or at a record cut short by the end of the file. A damaged
+// record (a time field out of range, an over-long text) is skipped and counted,
+// and the scan goes on with the next one.
 struct ScanResult {
-    uint32_t recordsRead = 0;  // records read from the file (the one ending the day included)
+    uint32_t recordsRead = 0;     // records read from the file (the one ending the day included)
+    uint32_t skippedRecords = 0;  // damaged records left out
     bool endOfDay = false;     // a record at or after 23:59:59.750 ended the data
     int readError = 0;         // 0, or the DataLogFile code of the read that failed
 };

@@ -284,15 +284,18 @@ TEST(LogScan, DamagedFiles) {
         EXPECT_NE(s.result.readError, 0);
     }
     {
-        SCOPED_TRACE("a record with hour 200 stops the scan");
+        SCOPED_TRACE("a record with hour 200 is skipped and the scan goes on");
         ldf::File f = base;
         f.Add(200, 0, 0, 0, "-9.0;-9.0");
         f.AddMs(5000, "-3.0;-3.0");
         CurveListData d;
         Scanned s = ScanBytes(f.Bytes(), d);
         ASSERT_TRUE(s.opened);
-        EXPECT_EQ(d.m_count, 3u);
-        EXPECT_NE(s.result.readError, 0);
+        ASSERT_EQ(d.m_count, 4u);
+        EXPECT_EQ(d.m_values[0][3], -3.0f);
+        EXPECT_EQ(d.m_times[0][3], 10);
+        EXPECT_EQ(s.result.skippedRecords, 1u);
+        EXPECT_EQ(s.result.readError, 0);
     }
     {
         SCOPED_TRACE("no records");

@@ -1,0 +1,185 @@
+// The server window's "Viewer..." while eight senders stream: the viewer opens
+// modally over the running server, scans full-day protocol files, and every
+// sender keeps getting every acknowledgement meanwhile, with every acknowledged
+// reading in its file.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/listbox.h>
+
+#include "CurveListData.h"
+#include "DataLogFile.h"
+#include "GuiTestRunner.h"
+#include "LdfBytes.h"
+#include "SessionServer.h"
+#include "TestSender.h"
+#include "TestSupport.h"
+#include "VarnelApp.h"
+#include "ViewerText.h"
+#include "VrnDialog.h"
+#include "VrnViewerDlg.h"
+#include "kroButton.h"
+
+wxIMPLEMENT_APP_NO_MAIN(VarnelApp);
+void RunEditionDialog(VarnelApp&) {}
+
+namespace {
+
+using testsupport::FreePort;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+template <class T>
+T* FindTopLevel() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (T* t = dynamic_cast<T*>(w)) return t;
+    return nullptr;
+}
+
+// A full day of a mode-4 sender: one record per second, PEAK and LOUDNESS with
+// five values each.
+std::string FullDayFile() {
+    ldf::File f;
+    f.mode = 4;
+    f.k = 5;
+    f.types = {0, 4};
+    for (uint32_t s = 0; s < 86400; ++s)
+        f.AddMs(s * 1000u, "-10.0;-11.0;-12.0;-13.0;-14.0;-23.0;-24.0;-25.0;-22.0;-21.0");
+    return f.Bytes();
+}
+
+// Every record of the sender's protocol files, in order.
+std::vector<testsender::Reading> ReadBack(const wxString& folder, const std::string& name) {
+    wxArrayString files;
+    wxDir::GetAllFiles(folder, &files, wxString::FromUTF8((name + "_*.ldf").c_str()), wxDIR_FILES);
+    files.Sort();
+    std::vector<testsender::Reading> out;
+    for (const wxString& path : files) {
+        DataLogFile file;
+        if (!file.Open(path, 1) || file.ReadHeader() != 0) {
+            ADD_FAILURE() << "unreadable " << path.utf8_str();
+            continue;
+        }
+        for (uint32_t i = 0; i < file.m_recordCount; ++i) {
+            RawRecordTime t;
+            wxString values;
+            if (file.ReadRecordAt(i, t, values, false) != 0) break;
+            char text[16];
+            snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", t.hour, t.minute, t.second, t.millisecond);
+            out.push_back({text, std::string(values.utf8_str())});
+        }
+    }
+    return out;
+}
+
+TEST(ServerViewer, SendersKeepTheirAcknowledgementsWhileTheViewerScans) {
+    testsupport::TempDir logs;
+    VarnelApp& app = wxGetApp();
+    app.m_logPath = logs.wxPath();
+    app.m_autoRun = false;
+    app.m_port = FreePort();
+    const wxDateTime today = wxDateTime::Today();
+    const wxString date = DateText(today.GetYear(), today.GetMonth() + 1, today.GetDay());
+    const std::string bigName = "Archive_" + std::string(date.utf8_str()) + "_00-00-00.ldf";
+    ASSERT_TRUE(testsupport::WriteFileBytes(logs.file(bigName), FullDayFile()));
+
+    auto* dlg = new VrnDialog(nullptr, VrnDialog::ID_VRNDIALOG, "Varnel");
+    dlg->Show();
+    PumpFor(50);
+    dlg->m_runButton->SetValue(true);
+    dlg->m_runButton->DoClick();
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Server().IsListening(); }, 3000));
+
+    const int port = app.m_port;
+    std::vector<testsender::SenderSetup> setups(8);
+    for (int i = 0; i < 8; ++i) {
+        setups[i].name = "Live" + std::to_string(i + 1);
+        setups[i].mode = 4;
+        setups[i].valuesPerChannel = 5;
+        setups[i].types = {0, 4};
+    }
+    auto streams = std::async(std::launch::async, [&] {
+        std::vector<std::future<testsender::StreamResult>> runs;
+        for (const auto& s : setups) {
+            testsender::StreamPlan plan;
+            plan.setup = s;
+            plan.readingsPerSecond = 10;
+            plan.seconds = 6;
+            runs.push_back(std::async(std::launch::async, [plan, port] {
+                return testsender::RunStream("127.0.0.1", port, plan);
+            }));
+        }
+        std::vector<testsender::StreamResult> results;
+        for (auto& r : runs) results.push_back(r.get());
+        return results;
+    });
+    // Let the senders register and stream for a moment first.
+    PumpFor(800);
+
+    int scans = 0;
+    bool viewerRan = false;
+    wxDynamicCast(dlg->FindWindow(VrnDialog::ID_VIEWER), kroButton)->DoClick();
+    dlg->CallAfter([&] {
+        auto* viewer = FindTopLevel<VrnViewerDlg>();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->IsModal());
+        viewerRan = true;
+        const int entry = viewer->m_fileList->FindString(wxString::FromUTF8(bigName.c_str()));
+        ASSERT_NE(entry, wxNOT_FOUND);
+        // Scan the day again and again, into both plots, for about three seconds.
+        wxStopWatch sw;
+        while (sw.Time() < 3000) {
+            viewer->m_fileList->SetSelection(entry);
+            viewer->AddFileToPlot(1 + scans % 2);
+            ++scans;
+            wxListBox* list = scans % 2 ? viewer->m_plot1List : viewer->m_plot2List;
+            list->SetSelection(0);
+            viewer->RemoveFileFromPlot(scans % 2 ? 1 : 2);
+        }
+        viewer->m_fileList->SetSelection(entry);
+        viewer->AddFileToPlot(1);
+        auto* loaded = static_cast<CurveListData*>(viewer->m_plot1List->GetClientObject(0));
+        EXPECT_EQ(loaded->m_count, 86400u);
+        viewer->m_closeButton->DoClick();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return viewerRan && !FindTopLevel<VrnViewerDlg>(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return streams.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                          60000));
+    const auto results = streams.get();
+    EXPECT_GE(scans, 2);
+    double worstMs = 0;
+    for (const auto& r : results)
+        for (double us : r.latencyUs) worstMs = std::max(worstMs, us / 1000.0);
+    if (std::getenv("VIEWER_LATENCY_DUMP"))
+        for (const auto& r : results)
+            for (size_t i = 0; i < r.latencyUs.size(); ++i)
+                if (r.latencyUs[i] > 50000) std::printf("reading %zu: %.1f ms\n", i, r.latencyUs[i] / 1000.0);
+    std::printf("viewer scans during streaming: %d; slowest acknowledgement: %.1f ms\n", scans, worstMs);
+    for (size_t i = 0; i < setups.size(); ++i) {
+        const auto& r = results[i];
+        EXPECT_FALSE(r.failed) << setups[i].name << ": " << r.error;
+        EXPECT_EQ(r.acknowledged, r.sent) << setups[i].name;
+        EXPECT_GT(r.written.size(), 40u) << setups[i].name;
+    }
+    dlg->m_runButton->SetValue(false);
+    dlg->m_runButton->DoClick();
+    PumpFor(300);
+    for (size_t i = 0; i < setups.size(); ++i) {
+        const auto stored = ReadBack(logs.wxPath(), setups[i].name);
+        ASSERT_EQ(stored.size(), results[i].written.size()) << setups[i].name;
+        for (size_t k = 0; k < stored.size(); ++k) {
+            EXPECT_EQ(stored[k].timeText, results[i].written[k].timeText) << setups[i].name << " " << k;
+            EXPECT_EQ(stored[k].values, results[i].written[k].values) << setups[i].name << " " << k;
+        }
+    }
+    dlg->Hide();
+    dlg->Destroy();
+    PumpFor(50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return testsupport::RunGuiTestsInFreshHome(argc, argv, &wxCreateApp); }

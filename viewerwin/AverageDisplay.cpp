@@ -1,0 +1,177 @@
+#include "AverageDisplay.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/listimpl.cpp>
+#include <wx/settings.h>
+
+#include "LoudnessStats.h"
+
+WX_DEFINE_LIST(avList);
+
+wxIMPLEMENT_DYNAMIC_CLASS(AverageDisplay, wxControl);
+
+wxBEGIN_EVENT_TABLE(AverageDisplay, wxControl)
+    EVT_PAINT(AverageDisplay::OnPaint)
+wxEND_EVENT_TABLE()
+
+AverageDisplay::AverageDisplay() { Init(); }
+
+AverageDisplay::AverageDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    Init();
+    Create(parent, id, pos, size, style);
+}
+
+AverageDisplay::~AverageDisplay() { Clear(); }
+
+void AverageDisplay::Init() {
+    m_showLufs = false;
+    m_textColour = wxColour(255, 255, 232);
+    m_lineHeight = 0;
+    m_font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    m_boldFont = m_font;
+    m_boldFont.SetWeight(wxFONTWEIGHT_BOLD);
+    m_boldFont.SetPointSize(m_font.GetPointSize() + 2);
+}
+
+bool AverageDisplay::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style) {
+    if (!wxControl::Create(parent, id, pos, size, style, wxDefaultValidator, "control")) return false;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    return true;
+}
+
+int AverageDisplay::AddItem(int kind) {
+    auto* item = new AvListItem;
+    item->m_kind = kind;
+    switch (kind) {
+    case AV_TP_MAX:
+        item->m_labels[0] = "TP max";
+        item->m_units[0] = " dbFS";
+        item->m_colour = wxColour(255, 0, 0);
+        break;
+    case AV_QPPM_MAX:
+        item->m_labels[0] = "QPPM max";
+        item->m_units[0] = " dbFS";
+        item->m_colour = wxColour(255, 255, 0);
+        break;
+    case AV_LOUDNESS:
+        item->m_labels[0] = "ITU (no gate)";
+        item->m_units[0] = " LKFS";
+        item->m_labels[1] = "EBU-I";
+        item->m_units[1] = m_showLufs ? " LUFS" : " LU";
+        item->m_labels[2] = "LRA";
+        item->m_units[2] = " LU";
+        item->m_lineCount = 3;
+        item->m_colour = wxColour(0, 255, 255);
+        break;
+    case AV_IRT:
+        item->m_labels[0] = "IRT";
+        item->m_units[0] = " dbFS";
+        item->m_colour = wxColour(0, 255, 255);
+        break;
+    case AV_TIME:
+        item->m_labels[0] = "Start:";
+        item->m_labels[1] = "End:";
+        item->m_labels[2] = "Length:";
+        for (int k = 0; k < 3; ++k) item->m_units[k] = "--:--:--";
+        item->m_lineCount = 3;
+        item->m_colour = wxColour(0, 192, 0);
+        break;
+    default:
+        // Not a kind: an empty one-line box, drawn in the label colour.
+        item->m_colour = m_textColour;
+        break;
+    }
+    m_items.Append(item);
+    return static_cast<int>(m_items.GetCount()) - 1;
+}
+
+void AverageDisplay::Clear() {
+    for (AvListItem* item : m_items) delete item;
+    m_items.Clear();
+}
+
+AvListItem* AverageDisplay::FindItem(int kind) const {
+    for (AvListItem* item : m_items)
+        if (item->m_kind == kind) return item;
+    return nullptr;
+}
+
+void AverageDisplay::SetValue(int kind, float value, int line) {
+    if (line < 0 || line >= AvListItem::MAX_LINES) return;
+    if (AvListItem* item = FindItem(kind)) item->m_values[line] = value;
+}
+
+void AverageDisplay::SetText(int kind, const wxString& text, int line) {
+    if (line < 0 || line >= AvListItem::MAX_LINES) return;
+    if (AvListItem* item = FindItem(kind)) item->m_units[line] = text;
+}
+
+int AverageDisplay::OnMeasureItem(size_t n) const {
+    auto node = m_items.Item(n);
+    return node ? m_lineHeight * node->GetData()->m_lineCount : 0;
+}
+
+void AverageDisplay::OnDrawSeparator(wxDC& dc, const wxRect& rect, size_t) const {
+    dc.SetPen(wxPen(wxColour(192, 192, 192), 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    const int y = rect.y + rect.height - 1;
+    dc.DrawLine(rect.x, y, rect.x + rect.width, y);
+}
+
+void AverageDisplay::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t) const {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(rect);
+}
+
+void AverageDisplay::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    auto node = m_items.Item(n);
+    if (!node) return;
+    const AvListItem* item = node->GetData();
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    for (int k = 0; k < item->m_lineCount && k < AvListItem::MAX_LINES; ++k) {
+        const int t = rect.y + k * m_lineHeight;
+        dc.SetFont(m_font);
+        dc.SetTextForeground(m_textColour);
+        dc.DrawText(item->m_labels[k], rect.x + 4, t);
+        const int hL = dc.GetTextExtent(item->m_labels[k].empty() ? wxString("A") : item->m_labels[k]).GetHeight();
+        wxString value;
+        if (item->m_kind == AV_TIME) value = item->m_units[k];
+        else if (item->m_values[k] == NO_VALUE) value = "---";
+        else value = wxString::Format("%3.1f", item->m_values[k]);
+        dc.SetFont(m_boldFont);
+        dc.SetTextForeground(item->m_colour);
+        dc.DrawText(value, rect.x + 4, t + hL - 1);
+        const wxSize v = dc.GetTextExtent(value);
+        if (item->m_kind != AV_TIME) {
+            dc.SetFont(m_font);
+            dc.SetTextForeground(m_textColour);
+            dc.DrawText(item->m_units[k], rect.x + 4 + v.GetWidth(), t + v.GetHeight() - 2);
+        }
+    }
+}
+
+void AverageDisplay::Render(wxDC& dc) {
+    if (m_lineHeight == 0) {
+        dc.SetFont(m_boldFont);
+        wxCoord w = 0, h = 0, descent = 0;
+        dc.GetTextExtent("ABC", &w, &h, &descent);
+        m_lineHeight = 2 * h - descent;
+    }
+    const wxSize size = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(0, 0, size.x, size.y);
+    wxRect rect(0, 0, size.x, 0);
+    for (size_t i = 0; i < m_items.GetCount(); ++i) {
+        rect.height = OnMeasureItem(i);
+        OnDrawSeparator(dc, rect, i);
+        OnDrawItem(dc, rect, i);
+        rect.y += rect.height;
+    }
+}
+
+void AverageDisplay::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}

@@ -1,0 +1,71 @@
+// AverageDisplay: the values panel beside each viewer plot. A column of boxes,
+// one under the other, each with one or three lines of label, value (bold, in
+// the box's colour) and unit. The panel computes nothing: loading a file adds
+// the boxes, the statistics write values and range times into them. None of
+// the setters repaints; the caller refreshes the panel when it is done.
+#pragma once
+
+#include <wx/control.h>
+#include <wx/font.h>
+#include <wx/list.h>
+
+enum AvItemKind { AV_TP_MAX = 0, AV_QPPM_MAX = 1, AV_LOUDNESS = 2, AV_IRT = 5, AV_TIME = 6 };
+
+class AvListItem : public wxObject {
+public:
+    static constexpr int MAX_LINES = 8;
+    wxColour m_colour;
+    wxString m_labels[MAX_LINES];
+    wxString m_units[MAX_LINES];  // unit after the value; the shown time in the time box
+    float m_values[MAX_LINES] = {};
+    int m_kind = 0;
+    int m_lineCount = 1;
+};
+
+WX_DECLARE_LIST(AvListItem, avList);
+
+class AverageDisplay : public wxControl {
+public:
+    AverageDisplay();
+    AverageDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize, long style = 0);
+    ~AverageDisplay() override;
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+    void Init();
+
+    // Appends a box of the kind at the bottom; returns its index.
+    int AddItem(int kind);
+    // Deletes every box.
+    void Clear();
+    // The first box of the kind gets the value (text) on the line; lines outside
+    // 0..7 and kinds no box has change nothing.
+    void SetValue(int kind, float value, int line);
+    void SetText(int kind, const wxString& text, int line);
+    // The first box of the kind, or null.
+    AvListItem* FindItem(int kind) const;
+
+    virtual void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const;
+    virtual int OnMeasureItem(size_t n) const;
+    virtual void OnDrawSeparator(wxDC& dc, const wxRect& rect, size_t n) const;
+    virtual void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const;
+
+    // Draws the whole panel into dc (client size); the paint handler uses it.
+    void Render(wxDC& dc);
+
+    bool m_showLufs;  // unit of the second line of loudness boxes added while set
+    avList m_items;   // owned
+    wxColour m_textColour;
+    int m_lineHeight;  // measured at the first paint
+    wxFont m_font;
+    wxFont m_boldFont;
+
+protected:
+    wxSize DoGetBestSize() const override { return wxSize(70, 100); }
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxDECLARE_DYNAMIC_CLASS(AverageDisplay);
+    wxDECLARE_EVENT_TABLE();
+};
