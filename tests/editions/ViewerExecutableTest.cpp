@@ -158,6 +158,19 @@ Geometry WindowOf(pid_t pid) {
     return g;
 }
 
+// The program's window once its size has settled: a loaded machine can show a
+// mapped window at its first size for a while before the layout's size arrives.
+Geometry SettledWindowOf(pid_t pid) {
+    Geometry g = WindowOf(pid);
+    for (int i = 0; g.window && i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const Geometry next = WindowOf(pid);
+        if (next.w == g.w && next.h == g.h && next.x == g.x && next.y == g.y) break;
+        g = next;
+    }
+    return g;
+}
+
 wxImage CaptureWindow(const Geometry& g) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return wxImage();
@@ -328,7 +341,7 @@ TEST_F(ViewerE2E, ServerLogsViewerListsLoadsAndSelects) {
 
     Program viewer(VARNEL_VIEWER_EXECUTABLE, home.path());
     ASSERT_GT(viewer.Pid(), 0);
-    const Geometry g = WindowOf(viewer.Pid());
+    const Geometry g = SettledWindowOf(viewer.Pid());
     ASSERT_NE(g.window, 0u) << "the viewer shows no window";
     ASSERT_EQ(wxSize(g.w, g.h), lay.size) << "the learnt layout does not fit";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -339,7 +352,8 @@ TEST_F(ViewerE2E, ServerLogsViewerListsLoadsAndSelects) {
     ASSERT_TRUE(Click(g, lay.row1, 1));
     ASSERT_TRUE(Click(g, lay.row1, 2, true));
     // Plot 2 made the window taller; the tool row stays at its bottom.
-    const Geometry grown = WindowOf(viewer.Pid());
+    Geometry grown = WindowOf(viewer.Pid());
+    WaitFor([&] { return (grown = WindowOf(viewer.Pid())).h > lay.size.y; }, 10000);
     const wxPoint down(0, grown.h - lay.size.y);
     // Select the streamed seconds with the selection tool, then zoom plot 1 to
     // them with a rubber band and give plot 2 the same view.
@@ -374,7 +388,7 @@ TEST_F(ViewerE2E, ClosesWithStatusZeroAndKeepsItsOwnConfiguration) {
     // First start without a configuration: Escape.
     {
         Program viewer(VARNEL_VIEWER_EXECUTABLE, home.path());
-        const Geometry g = WindowOf(viewer.Pid());
+        const Geometry g = SettledWindowOf(viewer.Pid());
         ASSERT_NE(g.window, 0u);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(g.window) + " key Escape"));
@@ -392,7 +406,7 @@ TEST_F(ViewerE2E, ClosesWithStatusZeroAndKeepsItsOwnConfiguration) {
     // The close box.
     {
         Program viewer(VARNEL_VIEWER_EXECUTABLE, home.path());
-        const Geometry g = WindowOf(viewer.Pid());
+        const Geometry g = SettledWindowOf(viewer.Pid());
         ASSERT_NE(g.window, 0u);
         Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
@@ -425,7 +439,7 @@ TEST_F(ViewerE2E, ClosesWithStatusZeroAndKeepsItsOwnConfiguration) {
     }
     {
         Program viewer(VARNEL_VIEWER_EXECUTABLE, home.path());
-        const Geometry g = WindowOf(viewer.Pid());
+        const Geometry g = SettledWindowOf(viewer.Pid());
         ASSERT_NE(g.window, 0u);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // "Close" keeps its distance to the window's bottom right corner.
