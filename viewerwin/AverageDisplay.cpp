@@ -1,5 +1,7 @@
 #include "AverageDisplay.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/listimpl.cpp>
 #include <wx/settings.h>
@@ -37,6 +39,21 @@ bool AverageDisplay::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     if (!wxControl::Create(parent, id, pos, size, style, wxDefaultValidator, "control")) return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     return true;
+}
+
+int AverageDisplay::TextWidth() const {
+    // Widest of each column of texts a box can show, drawn 4 pixels in from both sides.
+    auto width = [this](const wxString& text, const wxFont& font) {
+        int w = 0, h = 0;
+        GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        return w;
+    };
+    int widest = 0;
+    for (const char* label : {"ITU (no gate)", "QPPM max", "Length:"}) widest = std::max(widest, width(label, m_font));
+    const int unit = std::max({width(" LKFS", m_font), width(" LUFS", m_font), width(" dbFS", m_font)});
+    widest = std::max(widest, width("-144.0", m_boldFont) + unit);
+    widest = std::max(widest, width("00:00:00", m_boldFont));
+    return std::max(70, widest + 8);
 }
 
 int AverageDisplay::AddItem(int kind) {

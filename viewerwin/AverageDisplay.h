@@ -60,8 +60,13 @@ public:
     wxFont m_font;
     wxFont m_boldFont;
 
+    // The narrowest width at which every label, value with its unit, and time
+    // fits in the panel's fonts (never below 70): the system font on GTK is wider
+    // than the 70 pixels the panel was laid out for.
+    int TextWidth() const;
+
 protected:
-    wxSize DoGetBestSize() const override { return wxSize(70, 100); }
+    wxSize DoGetBestSize() const override { return wxSize(TextWidth(), 100); }
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -292,7 +292,7 @@ void VrnViewerDlg::CreateControls() {
         v->SetToolTip(_("Average value in time range"));
         v->SetBackgroundColour(*wxBLACK);
         v->Enable(false);
-        v->SetMinSize(wxSize(70, 150));
+        v->SetMinSize(wxSize(v->TextWidth(), 150));
         return v;
     };
     auto makePlot = [&](int id) {

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -316,6 +318,19 @@ TEST_F(ViewerTest, ValuesPanelBoxes) {
     panel->SetValue(AV_QPPM_MAX, 1.0f, 0);  // no such box: nothing happens
     panel->SetValue(AV_TP_MAX, 1.0f, 9);    // no such line: nothing happens
 
+    // Every text fits: the panel is at least as wide as its widest label and
+    // widest value with unit, measured in its own fonts.
+    {
+        wxClientDC dc(panel);
+        dc.SetFont(panel->m_font);
+        const int label = dc.GetTextExtent("ITU (no gate)").x;
+        const int unit = dc.GetTextExtent(" LKFS").x;
+        dc.SetFont(panel->m_boldFont);
+        const int value = dc.GetTextExtent("-144.0").x;
+        EXPECT_GE(panel->GetSize().x, label + 4);
+        EXPECT_GE(panel->GetSize().x, value + unit + 4);
+    }
+
     panel->SetSize(70, 400);
     const wxSize size = panel->GetClientSize();
     ASSERT_GT(size.y, 300);
@@ -384,9 +399,12 @@ TEST_F(ViewerTest, PlotAxisTooltipAndVisibleRange) {
     Add("A_2014-05-01_10-00-00.ldf", 1);
     PumpFor(50);
     // The top row of the plot rectangle is 0 dB (shown +9); the time of the
-    // rectangle's middle column is noon.
+    // rectangle's middle column is noon, to within the seconds of one column.
     const wxString top = p->GetHotSpotText(p->m_plotArea.width / 2, p->m_plotArea.y);
-    EXPECT_TRUE(top.StartsWith("9.0 dB\n12:00:00")) << top;
+    EXPECT_TRUE(top.StartsWith("9.0 dB\n")) << top;
+    int hh = -1, mm = -1, ss = -1;
+    ASSERT_EQ(sscanf(top.AfterFirst('\n').utf8_str().data(), "%d:%d:%d", &hh, &mm, &ss), 3) << top;
+    EXPECT_LE(std::abs(hh * 3600 + mm * 60 + ss - 43200), 86400 / p->m_plotArea.width + 1) << top;
     const wxString bottom = p->GetHotSpotText(0, p->m_plotArea.y + p->m_plotArea.height);
     EXPECT_TRUE(bottom.StartsWith("-39.0 dB\n00:00:00")) << bottom;
 
