@@ -1,8 +1,12 @@
 #include "ClientListCtrl.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/listimpl.cpp>
 #include <wx/renderer.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "LiveMath.h"
 #include "TabForward.h"
@@ -27,6 +31,11 @@ namespace {
 // The light's ten frames side by side, brightest first (drawn by tools/picgen).
 const char* const kActivityStrip = "client_activity.png";
 
+// Left edges of the three text columns when no text asks for more room, and the
+// gap between a column edge and its text.
+const int kDefaultColumnX[ClientListCtrl::kColumns] = {31, 170, 220};
+const int kTextInset = 4;
+
 }  // namespace
 
 ClientListItem::ClientListItem(const wxString& name) { m_texts[0] = name; }
@@ -45,6 +54,8 @@ ClientListCtrl::ClientListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 ClientListCtrl::~ClientListCtrl() {
     m_timer.Stop();
+    if (m_clock) LiveFrameClock::Detach(this);
+    m_clock = nullptr;
     if (GetHandle()) SetItemCount(0);
     DeleteAllRows();
     delete m_activityImages;
@@ -55,9 +66,7 @@ void ClientListCtrl::Init() {
     m_gridColour = wxColour(112, 112, 144);
     m_font = wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
     m_rowHeight = 17;
-    m_columnX[0] = 31;
-    m_columnX[1] = 170;
-    m_columnX[2] = 220;
+    for (int c = 0; c < kColumns; ++c) m_columnX[c] = kDefaultColumnX[c];
     wxBitmap strip = VarnelRes::LoadBitmap(kActivityStrip);
     if (strip.IsOk() && strip.GetWidth() >= kActivityFrames) {
         m_activityImages = new wxImageList(strip.GetWidth() / kActivityFrames, strip.GetHeight(), true, 1);
@@ -71,9 +80,12 @@ void ClientListCtrl::Init() {
 bool ClientListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style) {
     const bool ok = wxVListBox::Create(parent, id, pos, size, style, "wxVListBox");
-    if (ok) SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (ok) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        m_clock = LiveFrameClock::Attach(this);
+    }
+    // The fade timer starts with the first lit light (OnLiveFrame).
     m_timer.SetOwner(this, kTimerId);
-    m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
     return ok;
 }
 
@@ -89,15 +101,45 @@ int ClientListCtrl::Add(const wxString& name) {
         m_items.Append(new ClientListItem(name));
         count = m_items.GetCount();
     }
-    SetItemCount(count);
+    SetItemCount(count);  // repaints the list
     return int(count) - 1;
 }
 
 void ClientListCtrl::SetItemText(int row, int column, const wxString& text) {
     if (column < 0 || column >= kColumns) return;
-    wxCriticalSectionLocker lock(m_lock);
-    if (row < 0 || size_t(row) >= m_items.GetCount()) return;
-    m_items.Item(size_t(row))->GetData()->m_texts[column] = text;
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        if (row < 0 || size_t(row) >= m_items.GetCount()) return;
+        m_items.Item(size_t(row))->GetData()->m_texts[column] = text;
+    }
+    if (column == 1 && FitColumns())
+        RefreshAll();
+    else
+        RefreshRow(size_t(row));
+}
+
+bool ClientListCtrl::FitColumns() {
+    int widest = 0;
+    {
+        wxBitmap scratch(1, 1);
+        wxMemoryDC dc(scratch);
+        dc.SetFont(m_font);
+        wxCriticalSectionLocker lock(m_lock);
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+            widest = std::max(widest, int(dc.GetTextExtent(node->GetData()->m_texts[1]).x));
+    }
+    int fitted[kColumns];
+    livemath::FitColumns(kDefaultColumnX, widest, kTextInset, fitted);
+    bool moved = false;
+    for (int c = 0; c < kColumns; ++c) {
+        moved = moved || fitted[c] != m_columnX[c];
+        m_columnX[c] = fitted[c];
+    }
+    return moved;
+}
+
+int ClientListCtrl::GetColumnX(int column) const {
+    return column >= 0 && column < kColumns ? m_columnX[column] : -1;
 }
 
 void ClientListCtrl::Delete(int row) {
@@ -110,12 +152,14 @@ void ClientListCtrl::Delete(int row) {
         m_items.Erase(node);
         count = m_items.GetCount();
     }
-    SetItemCount(count);
+    FitColumns();
+    SetItemCount(count);  // repaints the list
 }
 
 void ClientListCtrl::Clear() {
     SetItemCount(0);
     DeleteAllRows();
+    FitColumns();
 }
 
 void ClientListCtrl::DeleteAllRows() {
@@ -131,16 +175,20 @@ void ClientListCtrl::Activity(int row) {
         if (row < 0 || size_t(row) >= m_items.GetCount()) return;
         m_items.Item(size_t(row))->GetData()->m_activity.store(0);
     }
-    RequestRepaint();
+    if (m_clock) m_clock->MarkDue(this);
 }
 
-void ClientListCtrl::RequestRepaint() {
-    // Only one request in flight; the timer repaints every 40 ms anyway.
-    if (m_repaintPending.exchange(true)) return;
-    CallAfter([this] {
-        m_repaintPending.store(false);
-        Refresh();
-    });
+void ClientListCtrl::OnLiveFrame() {
+    // Lit rows are repainted now; the timer fades them from here on.
+    std::vector<size_t> lit;
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        size_t index = 0;
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext(), ++index)
+            if (node->GetData()->m_activity.load() < kActivityFrames - 1) lit.push_back(index);
+    }
+    for (size_t row : lit) RefreshRow(row);
+    if (!lit.empty() && !m_timer.IsRunning()) m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
 }
 
 int ClientListCtrl::FindByName(const wxString& name) const {
@@ -249,17 +297,27 @@ void ClientListCtrl::RenderRows(wxDC& dc, int width) const {
 // Event handlers
 
 void ClientListCtrl::OnTimer(wxTimerEvent&) {
+    std::vector<size_t> stepped;
+    bool stillLit = false;
     {
         wxCriticalSectionLocker lock(m_lock);
-        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext()) {
+        size_t index = 0;
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext(), ++index) {
             std::atomic<unsigned char>& a = node->GetData()->m_activity;
             // A flash from a worker between the read and the write must not be lost.
             unsigned char v = a.load();
             while (v < kActivityFrames - 1 && !a.compare_exchange_weak(v, (unsigned char)(v + 1))) {
             }
+            if (v < kActivityFrames - 1) {
+                stepped.push_back(index);
+                stillLit = stillLit || v + 1 < kActivityFrames - 1;
+            }
         }
     }
-    Refresh();
+    for (size_t row : stepped) RefreshRow(row);
+    // Every light idle: nothing to fade. A light lit after this look marks the
+    // list for the next live frame, which starts the timer again.
+    if (!stillLit) m_timer.Stop();
 }
 
 void ClientListCtrl::OnLeftDown(wxMouseEvent& event) {
@@ -285,7 +343,7 @@ void ClientListCtrl::OnLeftDown(wxMouseEvent& event) {
     } catch (...) {
         // A failing receiver must not take the toolkit down.
     }
-    Refresh();
+    if (row < CountRows()) RefreshRow(size_t(row));
 }
 
 void ClientListCtrl::OnKeyDown(wxKeyEvent& event) { ForwardTabToParent(this, event); }
