@@ -82,6 +82,11 @@ bool ClientListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     const bool ok = wxVListBox::Create(parent, id, pos, size, style, "wxVListBox");
     if (ok) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
+        // Fixed once: left unset, every paint would ask the theme for them again
+        // (the toolkit builds a list widget to find out).
+        SetBackgroundColour(GetBackgroundColour());
+        SetForegroundColour(GetForegroundColour());
+        SetFont(GetFont());
         m_clock = LiveFrameClock::Attach(this);
     }
     // The fade timer starts with the first lit light (OnLiveFrame).
@@ -102,6 +107,7 @@ int ClientListCtrl::Add(const wxString& name) {
         count = m_items.GetCount();
     }
     SetItemCount(count);  // repaints the list
+    NoteLightsShown();
     return int(count) - 1;
 }
 
@@ -154,11 +160,13 @@ void ClientListCtrl::Delete(int row) {
     }
     FitColumns();
     SetItemCount(count);  // repaints the list
+    NoteLightsShown();
 }
 
 void ClientListCtrl::Clear() {
     SetItemCount(0);
     DeleteAllRows();
+    NoteLightsShown();
     FitColumns();
 }
 
@@ -178,17 +186,39 @@ void ClientListCtrl::Activity(int row) {
     if (m_clock) m_clock->MarkDue(this);
 }
 
+void ClientListCtrl::NoteLightsShown() {
+    // The whole list is about to be repainted: every light as it stands now.
+    wxCriticalSectionLocker lock(m_lock);
+    m_shownActivity.clear();
+    for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+        m_shownActivity.push_back(node->GetData()->m_activity.load());
+}
+
+wxRect ClientListCtrl::LightRect(const wxRect& r) const {
+    int w = 0, h = 0;
+    if (m_activityImages) m_activityImages->GetSize(0, w, h);
+    return wxRect(r.x + 1, r.y + 1, w, h);
+}
+
 void ClientListCtrl::OnLiveFrame() {
-    // Lit rows are repainted now; the timer fades them from here on.
-    std::vector<size_t> lit;
+    // Only the lights whose frame changed since they were last shown.
+    std::vector<int> now;
     {
         wxCriticalSectionLocker lock(m_lock);
-        size_t index = 0;
-        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext(), ++index)
-            if (node->GetData()->m_activity.load() < kActivityFrames - 1) lit.push_back(index);
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+            now.push_back(node->GetData()->m_activity.load());
     }
-    for (size_t row : lit) RefreshRow(row);
-    if (!lit.empty() && !m_timer.IsRunning()) m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
+    if (m_shownActivity.size() != now.size()) m_shownActivity.assign(now.size(), -1);
+    bool lit = false;
+    for (size_t row = 0; row < now.size(); ++row) {
+        lit = lit || now[row] < kActivityFrames - 1;
+        if (now[row] == m_shownActivity[row]) continue;
+        m_shownActivity[row] = now[row];
+        const wxRect r = GetItemRect(row);
+        if (!r.IsEmpty()) RefreshRect(LightRect(r), false);
+    }
+    // The timer fades the lights from here on.
+    if (lit && !m_timer.IsRunning()) m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
 }
 
 int ClientListCtrl::FindByName(const wxString& name) const {
@@ -231,6 +261,19 @@ wxCoord ClientListCtrl::OnMeasureItem(size_t) const { return m_rowHeight; }
 // No row is ever highlighted as selected or current.
 void ClientListCtrl::OnDrawBackground(wxDC&, const wxRect&, size_t) const {}
 
+bool ClientListCtrl::OnlyLightDamaged(const wxRect& row) const {
+    // Outside a paint (RenderRows) the update region is empty: draw everything.
+    const wxRegion& update = GetUpdateRegion();
+    if (update.IsEmpty()) return false;
+    // The toolkit may merge the lights of several rows into one rectangle: the
+    // band left of the check box holds nothing but the light (and the row frame,
+    // which the separator draws in every case).
+    wxRegion rest(row);
+    rest.Subtract(wxRect(row.x, row.y, m_rowHeight - 1, row.height));
+    rest.Intersect(update);
+    return rest.IsEmpty();
+}
+
 void ClientListCtrl::OnDrawSeparator(wxDC& dc, wxRect& rect, size_t) const {
     if (CountRows() == 0) return;
     dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_SOLID));
@@ -253,11 +296,14 @@ void ClientListCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
         checked = item->m_checked;
     }
 
-    dc.SetFont(m_font);
+    // In a paint for changed lights only, the rest of the row is left as it is.
+    const bool lightOnly = OnlyLightDamaged(rect);
 
     if (m_activityImages && activity >= 0 && activity < m_activityImages->GetImageCount())
         m_activityImages->Draw(activity, dc, rect.x + 1, rect.y + 1, wxIMAGELIST_DRAW_NORMAL);
+    if (lightOnly) return;
 
+    dc.SetFont(m_font);
     const wxRect box(rect.x + m_rowHeight - 1, rect.y + 1, m_rowHeight - 2, m_rowHeight - 2);
     dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -297,24 +343,20 @@ void ClientListCtrl::RenderRows(wxDC& dc, int width) const {
 // Event handlers
 
 void ClientListCtrl::OnTimer(wxTimerEvent&) {
-    std::vector<size_t> stepped;
     bool stillLit = false;
     {
         wxCriticalSectionLocker lock(m_lock);
-        size_t index = 0;
-        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext(), ++index) {
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext()) {
             std::atomic<unsigned char>& a = node->GetData()->m_activity;
             // A flash from a worker between the read and the write must not be lost.
             unsigned char v = a.load();
             while (v < kActivityFrames - 1 && !a.compare_exchange_weak(v, (unsigned char)(v + 1))) {
             }
-            if (v < kActivityFrames - 1) {
-                stepped.push_back(index);
-                stillLit = stillLit || v + 1 < kActivityFrames - 1;
-            }
+            stillLit = stillLit || (v < kActivityFrames - 1 && v + 1 < kActivityFrames - 1);
         }
     }
-    for (size_t row : stepped) RefreshRow(row);
+    // Shown in the next live frame, with whatever else changed by then.
+    if (m_clock) m_clock->MarkDue(this);
     // Every light idle: nothing to fade. A light lit after this look marks the
     // list for the next live frame, which starts the timer again.
     if (!stillLit) m_timer.Stop();

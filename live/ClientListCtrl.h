@@ -4,9 +4,11 @@
 // columns (client name, sender text, session start). The sender column is as wide
 // as the widest sender text shown, measured with the list's font.
 //
-// Repaints: only rows that changed are repainted (a light that stepped, a text
-// or check box that changed); adding or removing a row repaints the list. The
-// fade timer runs only while some light is lit and stops when all are idle.
+// Repaints: only what changed is repainted (a light that stepped, a row's text or
+// check box); adding or removing a row repaints the list. The fade timer runs
+// only while some light is lit and stops when all are idle; its steps and the
+// lights lit by workers are shown in the shared live frame, together with the
+// meters' new rows.
 //
 // Threads: everything runs on the user-interface thread except FindByName and
 // Activity, which any thread may call (the sessions' workers do). The rows are
@@ -24,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 #include <wx/imaglist.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -104,6 +107,12 @@ protected:
 private:
     void Init();
     void OnLiveFrame() override;
+    // The light's rectangle in row rectangle r.
+    wxRect LightRect(const wxRect& r) const;
+    // After a repaint of the whole list is requested: every light counts as shown.
+    void NoteLightsShown();
+    // True inside a paint that leaves row r unchanged apart from its light.
+    bool OnlyLightDamaged(const wxRect& row) const;
     void DeleteAllRows();
     // Sets the sender column's width from the texts it shows; true when the
     // column edges moved.
@@ -126,6 +135,7 @@ private:
     wxTimer m_timer;
     mutable wxCriticalSection m_lock;
     LiveFrameClock* m_clock = nullptr;  // set on creation, before any worker lights a row
+    std::vector<int> m_shownActivity;   // light frame last shown per row (user-interface thread)
 
     wxDECLARE_DYNAMIC_CLASS(ClientListCtrl);
     wxDECLARE_EVENT_TABLE();
