@@ -72,6 +72,10 @@ bool RtPlotter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     const bool ok = wxControl::Create(parent, id, pos, size, style, wxDefaultValidator, "control");
     if (ok) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
+        // Fixed once: left unset, every paint would ask the theme for them again.
+        SetOwnBackgroundColour(m_bgColour);
+        SetOwnForegroundColour(m_labelColour);
+        SetOwnFont(m_font);
         RecalcLayout();
         // Empty until the pointer is over the plot area: a placeholder text would
         // show while the pointer rests without moving.
@@ -356,30 +360,30 @@ void RtPlotter::DrawCurvesLocked(wxDC& dc, bool withLegend, int labelGap, Measur
         dc.SetFont(m_font);
         dc.SetTextForeground(m_labelColour);
         const wxPen curvePen(curve->m_colour, 1, wxPENSTYLE_SOLID);
-        dc.SetPen(curvePen);
 
-        livemath::TimeLabelSpacer spacer(labelGap);
+        // One stroke per curve: a stroke per point pair costs the toolkit a path
+        // and a round trip each. The first curve's time lines go under it, their
+        // labels below the plot area, where no curve reaches.
+        m_curvePoints.clear();
+        m_labelled.clear();
         int x = r.x;
-        int prevY = 0;
-        bool first = true;
-        for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext()) {
+        for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext(), ++x) {
             const PlotPoint* p = pn->GetData();
-            const int y = ValueToY(p->m_value);
-            if (first)
-                dc.DrawPoint(x, y);
-            else
-                dc.DrawLine(x - 1, prevY, x, y);
-            if (index == 0 && !p->m_label.empty()) {
-                dc.SetPen(timePen);
-                dc.DrawLine(x, r.y - 1, x, r.y + r.height + 2);
-                dc.SetPen(curvePen);
-                const wxCoord lw = measure(p->m_label);
-                const int left = x - lw / 2;
-                if (spacer.Take(left, lw)) dc.DrawText(p->m_label, left, r.y + r.height + 1);
-            }
-            prevY = y;
-            first = false;
-            ++x;
+            m_curvePoints.emplace_back(x, ValueToY(p->m_value));
+            if (index == 0 && !p->m_label.empty()) m_labelled.emplace_back(x, &p->m_label);
+        }
+        dc.SetPen(timePen);
+        for (const auto& l : m_labelled) dc.DrawLine(l.first, r.y - 1, l.first, r.y + r.height + 2);
+        dc.SetPen(curvePen);
+        if (m_curvePoints.size() == 1)
+            dc.DrawPoint(m_curvePoints[0]);
+        else if (m_curvePoints.size() > 1)
+            dc.DrawLines(int(m_curvePoints.size()), m_curvePoints.data());
+        livemath::TimeLabelSpacer spacer(labelGap);
+        for (const auto& l : m_labelled) {
+            const wxCoord lw = measure(*l.second);
+            const int left = l.first - lw / 2;
+            if (spacer.Take(left, lw)) dc.DrawText(*l.second, left, r.y + r.height + 1);
         }
     }
 }
@@ -439,9 +443,20 @@ std::vector<wxRect> RtPlotter::TimeLabelRects() {
 // Event handlers
 
 void RtPlotter::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
+    wxPaintDC dc(this);
     try {
-        PaintCachedTo(dc);
+        // Composed in memory and put on the window in one piece: strokes and text
+        // drawn straight onto the window would each be a request to the display
+        // server.
+        const wxSize client = GetClientSize();
+        if (client.x <= 0 || client.y <= 0) return;
+        if (!m_frameBuffer.IsOk() || m_frameBuffer.GetSize() != client) m_frameBuffer = wxBitmap(client.x, client.y);
+        if (!m_frameBuffer.IsOk()) return;
+        {
+            wxMemoryDC mdc(m_frameBuffer);
+            PaintCachedTo(mdc);
+        }
+        dc.DrawBitmap(m_frameBuffer, 0, 0, false);
     } catch (...) {
         // Nothing may escape into the toolkit; the next paint tries again.
     }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <wx/arrstr.h>
 #include <wx/bitmap.h>
@@ -157,10 +158,13 @@ private:
 
     // Cached drawing (user-interface thread only).
     wxBitmap m_staticLayer;
+    wxBitmap m_frameBuffer;  // the paint is composed here, then copied to the window
     bool m_staticValid = false;
     unsigned long m_staticBuilds = 0;
     int m_labelGap = -1;  // smallest gap between two time labels; -1 until measured
     std::unordered_map<wxString, wxCoord> m_labelWidths;  // time label widths in m_font
+    std::vector<wxPoint> m_curvePoints;                      // one curve's pixels, reused
+    std::vector<std::pair<int, const wxString*>> m_labelled;  // x and text of its time labels
 
     wxDECLARE_DYNAMIC_CLASS(RtPlotter);
     wxDECLARE_EVENT_TABLE();

@@ -265,6 +265,14 @@ void VrnDialog::CreateControls() {
     keepRed.Append(m_logPathLabel);
     SetForegroundOfKindExcept(upper, CK_STATICTEXT, kLabelText, keepRed);
 
+    // The windows under the live controls are painted with every live frame: their
+    // font and text colour fixed once, else each paint asks the theme for them.
+    for (wxWindow* w : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_splitter), static_cast<wxWindow*>(upper),
+                        static_cast<wxWindow*>(lower), static_cast<wxWindow*>(m_meterArea)}) {
+        w->SetOwnFont(w->GetFont());
+        w->SetOwnForegroundColour(w->GetForegroundColour());
+    }
+
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
 }
