@@ -279,6 +279,8 @@ void ClientListCtrl::OnDrawSeparator(wxDC& dc, wxRect& rect, size_t) const {
     dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(rect);
+    // The column lines lie right of the light: a paint of lights only keeps them.
+    if (OnlyLightDamaged(rect)) return;
     // The column lines sit at fixed client x, whatever the row's own x.
     for (int c : m_columnX) dc.DrawLine(c, rect.y, c, rect.y + rect.height - 1);
 }

@@ -30,7 +30,7 @@ private:
 
 class LiveFrameClock : public wxEvtHandler {
 public:
-    static const int kFrameMs = 40;
+    static constexpr int kFrameMs = 40;
 
     // The clock shared by all live controls: made by the first Attach, freed by
     // the last Detach (so it never outlives the toolkit).

@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
@@ -372,8 +373,21 @@ void RtPlotter::DrawCurvesLocked(wxDC& dc, bool withLegend, int labelGap, Measur
             m_curvePoints.emplace_back(x, ValueToY(p->m_value));
             if (index == 0 && !p->m_label.empty()) m_labelled.emplace_back(x, &p->m_label);
         }
+        // Through the graphics context where there is one: all time lines in one
+        // stroke (they never overlap, so the pixels are those of one stroke each),
+        // and text without the bounding-box bookkeeping that measures it again.
+        wxGraphicsContext* gc = dc.GetGraphicsContext();
         dc.SetPen(timePen);
-        for (const auto& l : m_labelled) dc.DrawLine(l.first, r.y - 1, l.first, r.y + r.height + 2);
+        if (gc && !m_labelled.empty()) {
+            wxGraphicsPath lines = gc->CreatePath();
+            for (const auto& l : m_labelled) {
+                lines.MoveToPoint(l.first, r.y - 1);
+                lines.AddLineToPoint(l.first, r.y + r.height + 2);
+            }
+            gc->StrokePath(lines);
+        } else {
+            for (const auto& l : m_labelled) dc.DrawLine(l.first, r.y - 1, l.first, r.y + r.height + 2);
+        }
         dc.SetPen(curvePen);
         if (m_curvePoints.size() == 1)
             dc.DrawPoint(m_curvePoints[0]);
@@ -383,7 +397,11 @@ void RtPlotter::DrawCurvesLocked(wxDC& dc, bool withLegend, int labelGap, Measur
         for (const auto& l : m_labelled) {
             const wxCoord lw = measure(*l.second);
             const int left = l.first - lw / 2;
-            if (spacer.Take(left, lw)) dc.DrawText(*l.second, left, r.y + r.height + 1);
+            if (!spacer.Take(left, lw)) continue;
+            if (gc)
+                gc->DrawText(*l.second, left, r.y + r.height + 1);
+            else
+                dc.DrawText(*l.second, left, r.y + r.height + 1);
         }
     }
 }

@@ -272,6 +272,7 @@ void VrnDialog::CreateControls() {
         w->SetOwnFont(w->GetFont());
         w->SetOwnForegroundColour(w->GetForegroundColour());
     }
+    SetOwnBackgroundColour(GetBackgroundColour());
 
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
@@ -434,8 +435,10 @@ void VrnDialog::OnAutoRunTimer(wxTimerEvent&) {
 
 void VrnDialog::OnIconTimer(wxTimerEvent&) {
     if (!m_iconImages || m_iconImages->GetImageCount() == 0) return;
-    m_iconFrame = static_cast<unsigned char>((m_iconFrame + 1) % m_iconImages->GetImageCount());
-    SetIcon(m_iconImages->GetIcon(m_iconFrame));
+    if (m_iconFrames.empty())
+        for (int f = 0; f < m_iconImages->GetImageCount(); ++f) m_iconFrames.push_back(m_iconImages->GetIcon(f));
+    m_iconFrame = static_cast<unsigned char>((m_iconFrame + 1) % m_iconFrames.size());
+    SetIcon(m_iconFrames[m_iconFrame]);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/dialog.h>
+#include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "CodeTexts.h"
@@ -120,6 +122,7 @@ public:
     wxTimer m_autoRunTimer;
     RtPlotter* m_meters[kSlots];  // the meter of each session slot
     wxImageList* m_iconImages;    // owned: six frames of the animated icon
+    std::vector<wxIcon> m_iconFrames;  // the same frames as icons, made once (set 4 times a second)
     wxTimer m_iconTimer;
     unsigned char m_iconFrame;
 
