@@ -332,7 +332,6 @@ int main(int argc, char** argv) {
                                   tall ? wxSize(900, 1000) : wxSize(700, 700));
         if (tall) dlg->SetSize(900, 1000);
         dlg->Show();
-        if (getenv("LB_NOLIST")) dlg->m_clientList->Hide();
         dlg->WarpPointer(2, 2);  // the pointer off the meters
         RunLoopFor(500);
         std::printf("live_bench: server window %dx%d, 8 senders x 10 readings/s, mode 4, 10 values, %.0f s\n",
