@@ -113,7 +113,7 @@ private:
     bool EnsureStaticLayer();
     void DrawBackground(wxDC& dc);
     void DrawLegends(wxDC& dc);
-    // Curves with curve 0's time lines and labels; with the legend box of each
+    // Curves with curve 0's time lines (under it) and labels; with the legend box of each
     // curve drawn just before it when withLegend is set. measure gives a time
     // label's width; labelGap is the least gap between two time labels.
     template <class Measure>
