@@ -1,8 +1,12 @@
 #include "ClientListCtrl.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/listimpl.cpp>
 #include <wx/renderer.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "LiveMath.h"
 #include "TabForward.h"
@@ -27,6 +31,11 @@ namespace {
 // The light's ten frames side by side, brightest first (drawn by tools/picgen).
 const char* const kActivityStrip = "client_activity.png";
 
+// Left edges of the three text columns when no text asks for more room, and the
+// gap between a column edge and its text.
+const int kDefaultColumnX[ClientListCtrl::kColumns] = {31, 170, 220};
+const int kTextInset = 4;
+
 }  // namespace
 
 ClientListItem::ClientListItem(const wxString& name) { m_texts[0] = name; }
@@ -45,6 +54,8 @@ ClientListCtrl::ClientListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
 ClientListCtrl::~ClientListCtrl() {
     m_timer.Stop();
+    if (m_clock) LiveFrameClock::Detach(this);
+    m_clock = nullptr;
     if (GetHandle()) SetItemCount(0);
     DeleteAllRows();
     delete m_activityImages;
@@ -55,9 +66,7 @@ void ClientListCtrl::Init() {
     m_gridColour = wxColour(112, 112, 144);
     m_font = wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
     m_rowHeight = 17;
-    m_columnX[0] = 31;
-    m_columnX[1] = 170;
-    m_columnX[2] = 220;
+    for (int c = 0; c < kColumns; ++c) m_columnX[c] = kDefaultColumnX[c];
     wxBitmap strip = VarnelRes::LoadBitmap(kActivityStrip);
     if (strip.IsOk() && strip.GetWidth() >= kActivityFrames) {
         m_activityImages = new wxImageList(strip.GetWidth() / kActivityFrames, strip.GetHeight(), true, 1);
@@ -71,9 +80,17 @@ void ClientListCtrl::Init() {
 bool ClientListCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style) {
     const bool ok = wxVListBox::Create(parent, id, pos, size, style, "wxVListBox");
-    if (ok) SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (ok) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        // Fixed once: left unset, every paint would ask the theme for them again
+        // (the toolkit builds a list widget to find out).
+        SetBackgroundColour(GetBackgroundColour());
+        SetForegroundColour(GetForegroundColour());
+        SetFont(GetFont());
+        m_clock = LiveFrameClock::Attach(this);
+    }
+    // The fade timer starts with the first lit light (OnLiveFrame).
     m_timer.SetOwner(this, kTimerId);
-    m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
     return ok;
 }
 
@@ -89,15 +106,46 @@ int ClientListCtrl::Add(const wxString& name) {
         m_items.Append(new ClientListItem(name));
         count = m_items.GetCount();
     }
-    SetItemCount(count);
+    SetItemCount(count);  // repaints the list
+    NoteLightsShown();
     return int(count) - 1;
 }
 
 void ClientListCtrl::SetItemText(int row, int column, const wxString& text) {
     if (column < 0 || column >= kColumns) return;
-    wxCriticalSectionLocker lock(m_lock);
-    if (row < 0 || size_t(row) >= m_items.GetCount()) return;
-    m_items.Item(size_t(row))->GetData()->m_texts[column] = text;
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        if (row < 0 || size_t(row) >= m_items.GetCount()) return;
+        m_items.Item(size_t(row))->GetData()->m_texts[column] = text;
+    }
+    if (column == 1 && FitColumns())
+        RefreshAll();
+    else
+        RefreshRow(size_t(row));
+}
+
+bool ClientListCtrl::FitColumns() {
+    int widest = 0;
+    {
+        wxBitmap scratch(1, 1);
+        wxMemoryDC dc(scratch);
+        dc.SetFont(m_font);
+        wxCriticalSectionLocker lock(m_lock);
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+            widest = std::max(widest, int(dc.GetTextExtent(node->GetData()->m_texts[1]).x));
+    }
+    int fitted[kColumns];
+    livemath::FitColumns(kDefaultColumnX, widest, kTextInset, fitted);
+    bool moved = false;
+    for (int c = 0; c < kColumns; ++c) {
+        moved = moved || fitted[c] != m_columnX[c];
+        m_columnX[c] = fitted[c];
+    }
+    return moved;
+}
+
+int ClientListCtrl::GetColumnX(int column) const {
+    return column >= 0 && column < kColumns ? m_columnX[column] : -1;
 }
 
 void ClientListCtrl::Delete(int row) {
@@ -110,12 +158,16 @@ void ClientListCtrl::Delete(int row) {
         m_items.Erase(node);
         count = m_items.GetCount();
     }
-    SetItemCount(count);
+    FitColumns();
+    SetItemCount(count);  // repaints the list
+    NoteLightsShown();
 }
 
 void ClientListCtrl::Clear() {
     SetItemCount(0);
     DeleteAllRows();
+    NoteLightsShown();
+    FitColumns();
 }
 
 void ClientListCtrl::DeleteAllRows() {
@@ -131,16 +183,42 @@ void ClientListCtrl::Activity(int row) {
         if (row < 0 || size_t(row) >= m_items.GetCount()) return;
         m_items.Item(size_t(row))->GetData()->m_activity.store(0);
     }
-    RequestRepaint();
+    if (m_clock) m_clock->MarkDue(this);
 }
 
-void ClientListCtrl::RequestRepaint() {
-    // Only one request in flight; the timer repaints every 40 ms anyway.
-    if (m_repaintPending.exchange(true)) return;
-    CallAfter([this] {
-        m_repaintPending.store(false);
-        Refresh();
-    });
+void ClientListCtrl::NoteLightsShown() {
+    // The whole list is about to be repainted: every light as it stands now.
+    wxCriticalSectionLocker lock(m_lock);
+    m_shownActivity.clear();
+    for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+        m_shownActivity.push_back(node->GetData()->m_activity.load());
+}
+
+wxRect ClientListCtrl::LightRect(const wxRect& r) const {
+    int w = 0, h = 0;
+    if (m_activityImages) m_activityImages->GetSize(0, w, h);
+    return wxRect(r.x + 1, r.y + 1, w, h);
+}
+
+void ClientListCtrl::OnLiveFrame() {
+    // Only the lights whose frame changed since they were last shown.
+    std::vector<int> now;
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
+            now.push_back(node->GetData()->m_activity.load());
+    }
+    if (m_shownActivity.size() != now.size()) m_shownActivity.assign(now.size(), -1);
+    bool lit = false;
+    for (size_t row = 0; row < now.size(); ++row) {
+        lit = lit || now[row] < kActivityFrames - 1;
+        if (now[row] == m_shownActivity[row]) continue;
+        m_shownActivity[row] = now[row];
+        const wxRect r = GetItemRect(row);
+        if (!r.IsEmpty()) RefreshRect(LightRect(r), false);
+    }
+    // The timer fades the lights from here on.
+    if (lit && !m_timer.IsRunning()) m_timer.Start(kTimerMs, wxTIMER_CONTINUOUS);
 }
 
 int ClientListCtrl::FindByName(const wxString& name) const {
@@ -183,11 +261,26 @@ wxCoord ClientListCtrl::OnMeasureItem(size_t) const { return m_rowHeight; }
 // No row is ever highlighted as selected or current.
 void ClientListCtrl::OnDrawBackground(wxDC&, const wxRect&, size_t) const {}
 
+bool ClientListCtrl::OnlyLightDamaged(const wxRect& row) const {
+    // Outside a paint (RenderRows) the update region is empty: draw everything.
+    const wxRegion& update = GetUpdateRegion();
+    if (update.IsEmpty()) return false;
+    // The toolkit may merge the lights of several rows into one rectangle: the
+    // band left of the check box holds nothing but the light (and the row frame,
+    // which the separator draws in every case).
+    wxRegion rest(row);
+    rest.Subtract(wxRect(row.x, row.y, m_rowHeight - 1, row.height));
+    rest.Intersect(update);
+    return rest.IsEmpty();
+}
+
 void ClientListCtrl::OnDrawSeparator(wxDC& dc, wxRect& rect, size_t) const {
     if (CountRows() == 0) return;
     dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(rect);
+    // The column lines lie right of the light: a paint of lights only keeps them.
+    if (OnlyLightDamaged(rect)) return;
     // The column lines sit at fixed client x, whatever the row's own x.
     for (int c : m_columnX) dc.DrawLine(c, rect.y, c, rect.y + rect.height - 1);
 }
@@ -205,11 +298,14 @@ void ClientListCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
         checked = item->m_checked;
     }
 
-    dc.SetFont(m_font);
+    // In a paint for changed lights only, the rest of the row is left as it is.
+    const bool lightOnly = OnlyLightDamaged(rect);
 
     if (m_activityImages && activity >= 0 && activity < m_activityImages->GetImageCount())
         m_activityImages->Draw(activity, dc, rect.x + 1, rect.y + 1, wxIMAGELIST_DRAW_NORMAL);
+    if (lightOnly) return;
 
+    dc.SetFont(m_font);
     const wxRect box(rect.x + m_rowHeight - 1, rect.y + 1, m_rowHeight - 2, m_rowHeight - 2);
     dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -249,6 +345,7 @@ void ClientListCtrl::RenderRows(wxDC& dc, int width) const {
 // Event handlers
 
 void ClientListCtrl::OnTimer(wxTimerEvent&) {
+    bool stillLit = false;
     {
         wxCriticalSectionLocker lock(m_lock);
         for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext()) {
@@ -257,9 +354,14 @@ void ClientListCtrl::OnTimer(wxTimerEvent&) {
             unsigned char v = a.load();
             while (v < kActivityFrames - 1 && !a.compare_exchange_weak(v, (unsigned char)(v + 1))) {
             }
+            stillLit = stillLit || (v < kActivityFrames - 1 && v + 1 < kActivityFrames - 1);
         }
     }
-    Refresh();
+    // Shown in the next live frame, with whatever else changed by then.
+    if (m_clock) m_clock->MarkDue(this);
+    // Every light idle: nothing to fade. A light lit after this look marks the
+    // list for the next live frame, which starts the timer again.
+    if (!stillLit) m_timer.Stop();
 }
 
 void ClientListCtrl::OnLeftDown(wxMouseEvent& event) {
@@ -285,7 +387,7 @@ void ClientListCtrl::OnLeftDown(wxMouseEvent& event) {
     } catch (...) {
         // A failing receiver must not take the toolkit down.
     }
-    Refresh();
+    if (row < CountRows()) RefreshRow(size_t(row));
 }
 
 void ClientListCtrl::OnKeyDown(wxKeyEvent& event) { ForwardTabToParent(this, event); }

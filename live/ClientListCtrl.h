@@ -1,15 +1,23 @@
 // List of the connected senders in the server window: one row per session with
 // an activity light that flashes when a record arrives and fades on a 40 ms
 // timer, a check box that shows or hides the sender's live plot, and three text
-// columns (client name, sender text, session start).
+// columns (client name, sender text, session start). The sender column is as wide
+// as the widest sender text shown, measured with the list's font.
+//
+// Repaints: only what changed is repainted (a light that stepped, a row's text or
+// check box); adding or removing a row repaints the list. The fade timer runs
+// only while some light is lit and stops when all are idle; its steps and the
+// lights lit by workers are shown in the shared live frame, together with the
+// meters' new rows.
 //
 // Threads: everything runs on the user-interface thread except FindByName and
 // Activity, which any thread may call (the sessions' workers do). The rows are
 // guarded by the list's own lock; a row's activity frame is atomic. Activity never
-// calls the toolkit: the repaint is requested on the user-interface thread, at
-// most one request outstanding. A caller may hold its own lock while calling in;
-// the list's lock is never held while it calls out. Worker calls must not be made
-// once the list's destruction has begun.
+// calls the toolkit: it marks the list for the shared live frame (LiveFrame.h),
+// which repaints the lit rows and starts the fade timer on the user-interface
+// thread. A caller may hold its own lock while calling in; the list's lock is
+// never held while it calls out. Worker calls must not be made once the list's
+// destruction has begun.
 //
 // Toggling a check box sends a wxCommandEvent of type wxEVT_CHECKLISTBOX
 // (wxEVT_COMMAND_CHECKLISTBOX_TOGGLED) to the parent's event handler: the list's
@@ -18,10 +26,13 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 #include <wx/imaglist.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
 #include <wx/vlbox.h>
+
+#include "LiveFrame.h"
 
 // One row of the client list.
 class ClientListItem : public wxObject {
@@ -36,7 +47,7 @@ public:
 
 WX_DECLARE_LIST(ClientListItem, ItemList);  // does not own its elements
 
-class ClientListCtrl : public wxVListBox {
+class ClientListCtrl : public wxVListBox, private LiveFrameClient {
 public:
     // Columns and frames of the light.
     static const int kColumns = 3;
@@ -56,15 +67,15 @@ public:
     // Rows (index = position, from 0). User-interface thread unless noted.
     // A new row: name in column 0, idle light, checked; returns its index.
     int Add(const wxString& name);
-    // Replaces one column's text (shown at the next repaint, within 40 ms); an
-    // unknown row or column is ignored.
+    // Replaces one column's text and repaints the row (the whole list when the
+    // sender column's width changes); an unknown row or column is ignored.
     void SetItemText(int row, int column, const wxString& text);
     // Removes a row; the rows after it move up. An unknown row is ignored.
     void Delete(int row);
     // Removes every row.
     void Clear();
-    // Any thread: lights the row's activity light (frame 0) and requests a repaint.
-    // An unknown row is ignored.
+    // Any thread: lights the row's activity light (frame 0); the row is repainted
+    // in the next live frame. An unknown row is ignored.
     void Activity(int row);
     // Any thread: index of the first row whose name equals name exactly, or -1.
     int FindByName(const wxString& name) const;
@@ -74,6 +85,13 @@ public:
     wxString GetItemText(int row, int column) const;  // empty when unknown
     bool IsChecked(int row) const;                    // false when unknown
     int GetActivity(int row) const;                   // -1 when unknown
+
+    // Left edge of text column 0, 1 or 2 in client coordinates (-1 when unknown).
+    int GetColumnX(int column) const;
+    // The font of the row texts.
+    const wxFont& GetTextFont() const { return m_font; }
+    // True while the fade timer runs (some light is not yet idle).
+    bool IsFadeTimerRunning() const { return m_timer.IsRunning(); }
 
     // Draws rows as the list's own paint does, top row at y 0, into any dc of
     // the given width (for pictures and tests).
@@ -88,8 +106,17 @@ protected:
 
 private:
     void Init();
-    void RequestRepaint();  // any thread; coalesced
+    void OnLiveFrame() override;
+    // The light's rectangle in row rectangle r.
+    wxRect LightRect(const wxRect& r) const;
+    // After a repaint of the whole list is requested: every light counts as shown.
+    void NoteLightsShown();
+    // True inside a paint that leaves row r unchanged apart from its light.
+    bool OnlyLightDamaged(const wxRect& row) const;
     void DeleteAllRows();
+    // Sets the sender column's width from the texts it shows; true when the
+    // column edges moved.
+    bool FitColumns();
 
     void OnMotion(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -107,7 +134,8 @@ private:
     wxImageList* m_activityImages = nullptr;  // owned
     wxTimer m_timer;
     mutable wxCriticalSection m_lock;
-    std::atomic<bool> m_repaintPending{false};
+    LiveFrameClock* m_clock = nullptr;  // set on creation, before any worker lights a row
+    std::vector<int> m_shownActivity;   // light frame last shown per row (user-interface thread)
 
     wxDECLARE_DYNAMIC_CLASS(ClientListCtrl);
     wxDECLARE_EVENT_TABLE();

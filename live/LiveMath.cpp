@@ -212,6 +212,20 @@ float LevelAtY(int y, const Scale& scale, int top, int height) {
     return float(v) + 0.0f;  // no "-0.0" at the top row
 }
 
+bool TimeLabelSpacer::Take(int left, int width) {
+    if (m_any && (long long)left < m_end + m_minGap) return false;
+    m_any = true;
+    m_end = (long long)left + (width > 0 ? width : 0);
+    return true;
+}
+
+void FitColumns(const int defaults[3], int widestSenderText, int textInset, int columnX[3]) {
+    columnX[0] = defaults[0];
+    columnX[1] = defaults[1];
+    const long long need = (long long)defaults[1] + 2LL * textInset + (widestSenderText > 0 ? widestSenderText : 0);
+    columnX[2] = need > defaults[2] ? (need > 100000 ? 100000 : int(need)) : defaults[2];
+}
+
 wxString LevelText(float level, bool offset9dB) {
     const double v = offset9dB ? double(level) + 9.0 : double(level);
     return wxString::FromCDouble(v, 1) + " dB";

@@ -131,6 +131,28 @@ float LevelAtY(int y, const Scale& scale, int top, int height);
 // Tooltip text of a level: "%2.1f dB", of level + 9 with offset9dB.
 wxString LevelText(float level, bool offset9dB);
 
+// Time labels under a plot are drawn left to right; one that would touch or
+// overlap the label drawn before it is skipped (its time line stays), so that
+// labels never run together when they are closer than they are wide.
+class TimeLabelSpacer {
+public:
+    explicit TimeLabelSpacer(int minGap) : m_minGap(minGap < 1 ? 1 : minGap) {}
+    // True when a label from x = left, width wide, keeps at least the gap to the
+    // last label taken; it is then the last one taken.
+    bool Take(int left, int width);
+
+private:
+    int m_minGap;
+    bool m_any = false;
+    long long m_end = 0;  // one past the right edge of the last label taken
+};
+
+// Client list: the left edges of the three text columns. The name column keeps
+// its place (long names are cut off at the sender column); the sender column is
+// at least as wide as the widest sender text plus the text inset on both sides,
+// and never narrower than the default layout gives it.
+void FitColumns(const int defaults[3], int widestSenderText, int textInset, int columnX[3]);
+
 // Client list: true when a click at client x lies in the check-box column,
 // strictly between the row height and the first text column's edge.
 inline bool InCheckBoxColumn(int x, int rowHeight, int firstColumnX) {

@@ -1,6 +1,8 @@
 #include "RtPlotter.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
@@ -22,10 +24,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// A two-line first text makes the platform's tooltip multi-line from the start;
-// the text is replaced on every mouse move.
-const char* const kInitialTip = "Dummy text\n to force line break in tooltip";
-
 const wxColour kZeroLineColour(0, 192, 0);
 
 }  // namespace
@@ -38,6 +36,8 @@ RtPlotter::RtPlotter(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
 }
 
 RtPlotter::~RtPlotter() {
+    if (m_clock) LiveFrameClock::Detach(this);
+    m_clock = nullptr;
     wxCriticalSectionLocker lock(m_lock);
     m_data.ClearCurves();
 }
@@ -73,8 +73,15 @@ bool RtPlotter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     const bool ok = wxControl::Create(parent, id, pos, size, style, wxDefaultValidator, "control");
     if (ok) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
+        // Fixed once: left unset, every paint would ask the theme for them again.
+        SetOwnBackgroundColour(m_bgColour);
+        SetOwnForegroundColour(m_labelColour);
+        SetOwnFont(m_font);
         RecalcLayout();
-        SetToolTip(new wxToolTip(kInitialTip));
+        // Empty until the pointer is over the plot area: a placeholder text would
+        // show while the pointer rests without moving.
+        SetToolTip(new wxToolTip(wxString()));
+        m_clock = LiveFrameClock::Attach(this);
     }
     wxToolTip::Enable(true);
     wxToolTip::SetDelay(0);
@@ -91,10 +98,12 @@ void RtPlotter::ClearCurves() {
         wxCriticalSectionLocker lock(m_lock);
         m_data.ClearCurves();
     }
+    InvalidateStatic();
     Refresh();
 }
 
 int RtPlotter::AddCurve(const wxString& name, const wxColour& colour) {
+    InvalidateStatic();  // a new legend box
     wxCriticalSectionLocker lock(m_lock);
     return m_data.AddCurve(name, colour);
 }
@@ -109,17 +118,10 @@ void RtPlotter::AddValues(unsigned int count, const float* values, const wxStrin
         wxCriticalSectionLocker lock(m_lock);
         m_data.AddValues(count, values, timeText);
     }
-    RequestRepaint();
+    if (m_clock) m_clock->MarkDue(this);
 }
 
-void RtPlotter::RequestRepaint() {
-    // Only one request in flight: later rows are drawn by the repaint it causes.
-    if (m_repaintPending.exchange(true)) return;
-    CallAfter([this] {
-        m_repaintPending.store(false);
-        Refresh();
-    });
-}
+void RtPlotter::OnLiveFrame() { Refresh(); }
 
 int RtPlotter::GetCurveCount() const {
     wxCriticalSectionLocker lock(m_lock);
@@ -146,11 +148,13 @@ int RtPlotter::GetMaxPoints() const {
 
 void RtPlotter::SetLogScale(bool logScale) {
     m_scale = logScale ? livemath::LogScale() : livemath::LinearScale();
+    InvalidateStatic();
     Refresh();
 }
 
 void RtPlotter::SetOffset9dB(bool on) {
     m_offset9dB = on;
+    InvalidateStatic();
     Refresh();
 }
 
@@ -166,11 +170,13 @@ void RtPlotter::SetShowMarker(bool show) {
 
 void RtPlotter::SetCaption(const wxString& text) {
     m_title = text;
+    InvalidateStatic();
     Refresh();
 }
 
 void RtPlotter::SetCaptionColour(const wxColour& colour) {
     m_titleColour = colour;
+    InvalidateStatic();
     Refresh();
 }
 
@@ -182,6 +188,7 @@ void RtPlotter::RecalcLayout() {
     const livemath::Area a = livemath::LayoutArea(client.x, client.y, m_leftMargin, m_topMargin,
                                                   m_rightMargin, m_bottomMargin);
     m_plotRect = wxRect(a.left, a.top, a.width, a.height);
+    InvalidateStatic();
     wxCriticalSectionLocker lock(m_lock);
     m_data.SetMaxPoints(a.width);
 }
@@ -208,8 +215,15 @@ wxString RtPlotter::LevelTipAt(const wxPoint& pt) const {
 
 // ---------------------------------------------------------------------------
 // Drawing
+//
+// In the order of the reference paint: background, plot area, caption, scale;
+// then for each curve its legend box and its points (the first curve with its
+// time lines and labels); the marker last. The cached paint keeps that order
+// except that all legend boxes are in the static layer, under the curves: they
+// lie in the top margin, which neither a curve nor a time line reaches, so no
+// pixel changes.
 
-void RtPlotter::PaintTo(wxDC& dc) {
+void RtPlotter::DrawBackground(wxDC& dc) {
     const wxSize client = GetClientSize();
     const wxRect& r = m_plotRect;
 
@@ -217,8 +231,7 @@ void RtPlotter::PaintTo(wxDC& dc) {
     dc.SetBrush(wxBrush(m_bgColour));
     dc.DrawRectangle(0, 0, client.x, client.y);
 
-    const bool hasArea = r.width > 0 && r.height > 0;
-    if (hasArea) {
+    if (r.width > 0 && r.height > 0) {
         dc.SetBrush(wxBrush(m_plotColour));
         dc.DrawRectangle(r.x, r.y - 2, r.width, r.height + 4);
     }
@@ -229,18 +242,51 @@ void RtPlotter::PaintTo(wxDC& dc) {
         const wxSize ext = dc.GetTextExtent(m_title);
         dc.DrawText(m_title, client.x - 1 - ext.x, 0);
     }
+}
 
+void RtPlotter::PaintTo(wxDC& dc) {
+    DrawBackground(dc);
+    const wxRect& r = m_plotRect;
     // A plot area without size has nowhere to put scale, curves or marker.
-    if (!hasArea) return;
-
+    if (r.width <= 0 || r.height <= 0) return;
     DrawScale(dc, wxRect(0, r.y, m_leftMargin, r.height));
     DrawCurves(dc);
+    DrawMarker(dc);
+}
 
-    if (m_showMarker) {
-        dc.SetPen(wxPen(m_markerColour, 1, m_markerStyle));
-        const int y = ValueToY(m_markerPos);
-        dc.DrawLine(m_leftMargin - 2, y, r.x + r.width, y);
+void RtPlotter::PaintCachedTo(wxDC& dc) {
+    if (!EnsureStaticLayer()) {
+        PaintTo(dc);
+        return;
     }
+    dc.DrawBitmap(m_staticLayer, 0, 0, false);
+    const wxRect& r = m_plotRect;
+    if (r.width <= 0 || r.height <= 0) return;
+    DrawCurvesLocked(dc, false, TimeLabelGap(dc), [&](const wxString& t) { return TimeLabelWidth(dc, t); });
+    DrawMarker(dc);
+}
+
+bool RtPlotter::EnsureStaticLayer() {
+    const wxSize client = GetClientSize();
+    if (client.x <= 0 || client.y <= 0) return false;
+    if (m_staticValid && m_staticLayer.IsOk() && m_staticLayer.GetSize() == client) return true;
+    if (!m_staticLayer.IsOk() || m_staticLayer.GetSize() != client) {
+        m_staticLayer = wxBitmap(client.x, client.y);
+        if (!m_staticLayer.IsOk()) return false;
+    }
+    {
+        wxMemoryDC mdc(m_staticLayer);
+        if (!mdc.IsOk()) return false;
+        DrawBackground(mdc);
+        const wxRect& r = m_plotRect;
+        if (r.width > 0 && r.height > 0) {
+            DrawScale(mdc, wxRect(0, r.y, m_leftMargin, r.height));
+            DrawLegends(mdc);
+        }
+    }
+    m_staticValid = true;
+    ++m_staticBuilds;
+    return true;
 }
 
 void RtPlotter::DrawScale(wxDC& dc, const wxRect& strip) {
@@ -269,7 +315,40 @@ void RtPlotter::DrawScale(wxDC& dc, const wxRect& strip) {
     }
 }
 
+namespace {
+
+// The legend box of one curve at (lx, 1), its name centred in the curve's
+// colour; lx moves on past it.
+void DrawLegendBox(wxDC& dc, const PlotCurve& curve, const wxFont& font, const wxColour& fill, int& lx) {
+    dc.SetFont(font);
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(curve.m_name, &w, &h);
+    dc.SetTextForeground(curve.m_colour);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(fill));
+    dc.DrawRectangle(lx, 1, w + 5, h + 2);
+    dc.DrawText(curve.m_name, lx + (w + 5 - w) / 2, 1 + (h + 2 - h) / 2);
+    lx += w + 5 + 1;
+}
+
+}  // namespace
+
+void RtPlotter::DrawLegends(wxDC& dc) {
+    wxCriticalSectionLocker lock(m_lock);
+    int lx = m_plotRect.x;
+    for (CurveSet::compatibility_iterator cn = m_data.m_curves.GetFirst(); cn; cn = cn->GetNext())
+        DrawLegendBox(dc, *cn->GetData(), m_font, m_plotColour, lx);
+}
+
 void RtPlotter::DrawCurves(wxDC& dc) {
+    // Everything measured afresh: this is the reference the cached paint equals.
+    dc.SetFont(m_font);
+    const int gap = dc.GetTextExtent(" ").x;
+    DrawCurvesLocked(dc, true, gap, [&dc](const wxString& t) { return dc.GetTextExtent(t).x; });
+}
+
+template <class Measure>
+void RtPlotter::DrawCurvesLocked(wxDC& dc, bool withLegend, int labelGap, Measure measure) {
     const wxRect& r = m_plotRect;
     const wxPen timePen(m_gridColour, 1, wxPENSTYLE_SOLID);
     wxCriticalSectionLocker lock(m_lock);
@@ -277,53 +356,125 @@ void RtPlotter::DrawCurves(wxDC& dc) {
     int index = 0;
     for (CurveSet::compatibility_iterator cn = m_data.m_curves.GetFirst(); cn; cn = cn->GetNext(), ++index) {
         const PlotCurve* curve = cn->GetData();
+        if (withLegend) DrawLegendBox(dc, *curve, m_font, m_plotColour, lx);
 
-        // Legend box with the name in the curve's colour.
         dc.SetFont(m_font);
-        wxCoord w = 0, h = 0;
-        dc.GetTextExtent(curve->m_name, &w, &h);
-        dc.SetTextForeground(curve->m_colour);
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(m_plotColour));
-        dc.DrawRectangle(lx, 1, w + 5, h + 2);
-        dc.DrawText(curve->m_name, lx + (w + 5 - w) / 2, 1 + (h + 2 - h) / 2);
-        lx += w + 5 + 1;
-
         dc.SetTextForeground(m_labelColour);
         const wxPen curvePen(curve->m_colour, 1, wxPENSTYLE_SOLID);
-        dc.SetPen(curvePen);
 
+        // One stroke per curve: a stroke per point pair costs the toolkit a path
+        // and a round trip each. The first curve's time lines go under it, their
+        // labels below the plot area, where no curve reaches.
+        m_curvePoints.clear();
+        m_labelled.clear();
         int x = r.x;
-        int prevY = 0;
-        bool first = true;
-        for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext()) {
+        for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext(), ++x) {
             const PlotPoint* p = pn->GetData();
-            const int y = ValueToY(p->m_value);
-            if (first)
-                dc.DrawPoint(x, y);
-            else
-                dc.DrawLine(x - 1, prevY, x, y);
-            if (index == 0 && !p->m_label.empty()) {
-                dc.SetPen(timePen);
-                dc.DrawLine(x, r.y - 1, x, r.y + r.height + 2);
-                dc.SetPen(curvePen);
-                const wxCoord lw = dc.GetTextExtent(p->m_label).x;
-                dc.DrawText(p->m_label, x - lw / 2, r.y + r.height + 1);
+            m_curvePoints.emplace_back(x, ValueToY(p->m_value));
+            if (index == 0 && !p->m_label.empty()) m_labelled.emplace_back(x, &p->m_label);
+        }
+        // Through the graphics context where there is one: all time lines in one
+        // stroke (they never overlap, so the pixels are those of one stroke each),
+        // and text without the bounding-box bookkeeping that measures it again.
+        wxGraphicsContext* gc = dc.GetGraphicsContext();
+        dc.SetPen(timePen);
+        if (gc && !m_labelled.empty()) {
+            wxGraphicsPath lines = gc->CreatePath();
+            for (const auto& l : m_labelled) {
+                lines.MoveToPoint(l.first, r.y - 1);
+                lines.AddLineToPoint(l.first, r.y + r.height + 2);
             }
-            prevY = y;
-            first = false;
-            ++x;
+            gc->StrokePath(lines);
+        } else {
+            for (const auto& l : m_labelled) dc.DrawLine(l.first, r.y - 1, l.first, r.y + r.height + 2);
+        }
+        dc.SetPen(curvePen);
+        if (m_curvePoints.size() == 1)
+            dc.DrawPoint(m_curvePoints[0]);
+        else if (m_curvePoints.size() > 1)
+            dc.DrawLines(int(m_curvePoints.size()), m_curvePoints.data());
+        livemath::TimeLabelSpacer spacer(labelGap);
+        for (const auto& l : m_labelled) {
+            const wxCoord lw = measure(*l.second);
+            const int left = l.first - lw / 2;
+            if (!spacer.Take(left, lw)) continue;
+            if (gc)
+                gc->DrawText(*l.second, left, r.y + r.height + 1);
+            else
+                dc.DrawText(*l.second, left, r.y + r.height + 1);
         }
     }
+}
+
+void RtPlotter::DrawMarker(wxDC& dc) {
+    if (!m_showMarker) return;
+    const wxRect& r = m_plotRect;
+    dc.SetPen(wxPen(m_markerColour, 1, m_markerStyle));
+    const int y = ValueToY(m_markerPos);
+    dc.DrawLine(m_leftMargin - 2, y, r.x + r.width, y);
+}
+
+wxCoord RtPlotter::TimeLabelWidth(wxDC& dc, const wxString& text) {
+    auto it = m_labelWidths.find(text);
+    if (it != m_labelWidths.end()) return it->second;
+    // Labels scroll away; a plot shows a few dozen at most.
+    if (m_labelWidths.size() > 512) m_labelWidths.clear();
+    dc.SetFont(m_font);
+    const wxCoord w = dc.GetTextExtent(text).x;
+    m_labelWidths.emplace(text, w);
+    return w;
+}
+
+int RtPlotter::TimeLabelGap(wxDC& dc) {
+    if (m_labelGap < 0) {
+        dc.SetFont(m_font);
+        m_labelGap = dc.GetTextExtent(" ").x;
+    }
+    return m_labelGap;
+}
+
+std::vector<wxRect> RtPlotter::TimeLabelRects() {
+    std::vector<wxRect> rects;
+    const wxRect& r = m_plotRect;
+    if (r.width <= 0 || r.height <= 0) return rects;
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(m_font);
+    const int gap = TimeLabelGap(dc);
+    wxCriticalSectionLocker lock(m_lock);
+    const PlotCurve* curve = m_data.Curve(0);
+    if (!curve) return rects;
+    livemath::TimeLabelSpacer spacer(gap);
+    int x = r.x;
+    for (PlotList::compatibility_iterator pn = curve->m_points.GetFirst(); pn; pn = pn->GetNext(), ++x) {
+        const PlotPoint* p = pn->GetData();
+        if (p->m_label.empty()) continue;
+        wxCoord lw = 0, lh = 0;
+        dc.GetTextExtent(p->m_label, &lw, &lh);
+        const int left = x - lw / 2;
+        if (spacer.Take(left, lw)) rects.emplace_back(left, r.y + r.height + 1, lw, lh);
+    }
+    return rects;
 }
 
 // ---------------------------------------------------------------------------
 // Event handlers
 
 void RtPlotter::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
+    wxPaintDC dc(this);
     try {
-        PaintTo(dc);
+        // Composed in memory and put on the window in one piece: strokes and text
+        // drawn straight onto the window would each be a request to the display
+        // server.
+        const wxSize client = GetClientSize();
+        if (client.x <= 0 || client.y <= 0) return;
+        if (!m_frameBuffer.IsOk() || m_frameBuffer.GetSize() != client) m_frameBuffer = wxBitmap(client.x, client.y);
+        if (!m_frameBuffer.IsOk()) return;
+        {
+            wxMemoryDC mdc(m_frameBuffer);
+            PaintCachedTo(mdc);
+        }
+        dc.DrawBitmap(m_frameBuffer, 0, 0, false);
     } catch (...) {
         // Nothing may escape into the toolkit; the next paint tries again.
     }

@@ -3,26 +3,36 @@
 // row, with legend, caption, optional marker line, a time label every 40 rows and
 // a tooltip that reads out the level under the pointer.
 //
+// Painting: what changes only with the size, the scale, a colour, the caption or
+// the set of curves (background, plot area, caption, scale with its labels,
+// legend) is drawn once into a bitmap and rebuilt only on such a change; a repaint
+// puts that bitmap down and draws the curves, the time labels and the marker over
+// it. Text is measured once per font (time labels once per text).
+//
 // Threads: everything runs on the user-interface thread except AddValue and
 // AddValues, which any thread may call (the sessions' workers do). They change the
-// curves under the plot's own lock and never call the toolkit: the repaint is
-// requested on the user-interface thread, at most one request outstanding, so a
-// high message rate does not flood the event queue. A caller may hold its own
-// lock while calling in; the plot's lock is never held while it calls out.
+// curves under the plot's own lock and never call the toolkit: AddValues marks
+// the plot for the shared live frame (LiveFrame.h), which repaints every plot
+// with new rows in one pass at most every 40 ms. A caller may hold its own lock
+// while calling in; the plot's lock is never held while it calls out.
 // AddValue/AddValues must not be called once the plot's destruction has begun.
 #pragma once
 
-#include <atomic>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <wx/arrstr.h>
+#include <wx/bitmap.h>
 #include <wx/control.h>
 #include <wx/dynarray.h>
 #include <wx/font.h>
 #include <wx/pen.h>
 #include <wx/thread.h>
 
+#include "LiveFrame.h"
 #include "LiveMath.h"
 
-class RtPlotter : public wxControl {
+class RtPlotter : public wxControl, private LiveFrameClient {
 public:
     // For dynamic creation; Create makes the window.
     RtPlotter();
@@ -76,11 +86,20 @@ public:
     // The tooltip text for a client position: the level under it, or empty
     // outside the plot area.
     wxString LevelTipAt(const wxPoint& pt) const;
-    // Paints the whole control into dc (the paint handler uses it; tests render
-    // it into a bitmap).
+    // Paints the whole control into dc, every layer drawn and measured afresh
+    // (for pictures and as the reference the cached paint must equal).
     void PaintTo(wxDC& dc);
+    // Paints the whole control as the window's own paint does: the cached static
+    // layer (rebuilt first when out of date), then curves, time labels, marker.
+    void PaintCachedTo(wxDC& dc);
     void DrawScale(wxDC& dc, const wxRect& strip);
+    // Legend, curves and time labels, in curve order.
     void DrawCurves(wxDC& dc);
+    // Client rectangles of the time labels the next paint draws, left to right
+    // (a label that would touch or overlap the one before it is not drawn).
+    std::vector<wxRect> TimeLabelRects();
+    // Times the static layer has been drawn (for tests and benchmarks).
+    unsigned long GetStaticLayerBuilds() const { return m_staticBuilds; }
 
 protected:
     wxSize DoGetBestSize() const override;
@@ -89,7 +108,19 @@ protected:
 
 private:
     void Init();
-    void RequestRepaint();  // any thread; coalesced
+    void OnLiveFrame() override;
+    void InvalidateStatic() { m_staticValid = false; }
+    bool EnsureStaticLayer();
+    void DrawBackground(wxDC& dc);
+    void DrawLegends(wxDC& dc);
+    // Curves with curve 0's time lines (under it) and labels; with the legend box of each
+    // curve drawn just before it when withLegend is set. measure gives a time
+    // label's width; labelGap is the least gap between two time labels.
+    template <class Measure>
+    void DrawCurvesLocked(wxDC& dc, bool withLegend, int labelGap, Measure measure);
+    void DrawMarker(wxDC& dc);
+    wxCoord TimeLabelWidth(wxDC& dc, const wxString& text);
+    int TimeLabelGap(wxDC& dc);
 
     void OnMotion(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -122,8 +153,18 @@ private:
     bool m_showMarker = true;
     wxPenStyle m_markerStyle = wxPENSTYLE_DOT;
     mutable wxCriticalSection m_lock;
-    std::atomic<bool> m_repaintPending{false};
+    LiveFrameClock* m_clock = nullptr;  // set on creation, before any worker feeds the plot
     bool m_crossCursor = false;
+
+    // Cached drawing (user-interface thread only).
+    wxBitmap m_staticLayer;
+    wxBitmap m_frameBuffer;  // the paint is composed here, then copied to the window
+    bool m_staticValid = false;
+    unsigned long m_staticBuilds = 0;
+    int m_labelGap = -1;  // smallest gap between two time labels; -1 until measured
+    std::unordered_map<wxString, wxCoord> m_labelWidths;  // time label widths in m_font
+    std::vector<wxPoint> m_curvePoints;                      // one curve's pixels, reused
+    std::vector<std::pair<int, const wxString*>> m_labelled;  // x and text of its time labels
 
     wxDECLARE_DYNAMIC_CLASS(RtPlotter);
     wxDECLARE_EVENT_TABLE();

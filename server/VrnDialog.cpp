@@ -275,6 +275,15 @@ void VrnDialog::CreateControls() {
     keepRed.Append(m_logPathLabel);
     SetForegroundOfKindExcept(upper, CK_STATICTEXT, kLabelText, keepRed);
 
+    // The windows under the live controls are painted with every live frame: their
+    // font and text colour fixed once, else each paint asks the theme for them.
+    for (wxWindow* w : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_splitter), static_cast<wxWindow*>(upper),
+                        static_cast<wxWindow*>(lower), static_cast<wxWindow*>(m_meterArea)}) {
+        w->SetOwnFont(w->GetFont());
+        w->SetOwnForegroundColour(w->GetForegroundColour());
+    }
+    SetOwnBackgroundColour(GetBackgroundColour());
+
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
 }
@@ -436,8 +445,10 @@ void VrnDialog::OnAutoRunTimer(wxTimerEvent&) {
 
 void VrnDialog::OnIconTimer(wxTimerEvent&) {
     if (!m_iconImages || m_iconImages->GetImageCount() == 0) return;
-    m_iconFrame = static_cast<unsigned char>((m_iconFrame + 1) % m_iconImages->GetImageCount());
-    SetIcon(m_iconImages->GetIcon(m_iconFrame));
+    if (m_iconFrames.empty())
+        for (int f = 0; f < m_iconImages->GetImageCount(); ++f) m_iconFrames.push_back(m_iconImages->GetIcon(f));
+    m_iconFrame = static_cast<unsigned char>((m_iconFrame + 1) % m_iconFrames.size());
+    SetIcon(m_iconFrames[m_iconFrame]);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/dialog.h>
+#include <wx/icon.h>
 #include <wx/timer.h>
 
 #include "CodeTexts.h"
@@ -130,6 +132,7 @@ public:
     UpdateChecker* m_updateChecker;  // owned while a check runs
     UpdaterDlg* m_updaterDlg;        // the last download window; it closes itself, never used after
     wxImageList* m_iconImages;    // owned: six frames of the animated icon
+    std::vector<wxIcon> m_iconFrames;  // the same frames as icons, made once (set 4 times a second)
     wxTimer m_iconTimer;
     unsigned char m_iconFrame;
 

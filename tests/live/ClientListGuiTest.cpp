@@ -1,8 +1,12 @@
 // The client list under Xvfb: clicks in and around the check-box column, the
-// toggle event's row and state, the activity light fading on its timer, rows,
-// clipping of long names, and a picture of three rows for a person to judge.
+// toggle event's row and state, the activity light fading on its timer (which
+// stops once every light is idle), only changed rows repainted, rows, clipping of
+// long names, columns sized from their texts, and a picture of three rows for a
+// person to judge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -185,6 +189,84 @@ TEST_F(ClientListTest, ActivityLightFadesThroughItsFramesOnTheTimer) {
     EXPECT_EQ(list_->GetActivity(0), 9);
     testsupport::PumpFor(100);
     EXPECT_EQ(list_->GetActivity(1), 9);
+}
+
+TEST_F(ClientListTest, OnlyChangedRowsRepaintAndTheTimerRunsOnlyWhileALightIsLit) {
+    for (const char* n : {"a", "b", "c"}) list_->Add(n);
+    testsupport::PumpFor(150);
+    EXPECT_FALSE(list_->IsFadeTimerRunning()) << "no light lit: nothing to fade";
+
+    // Shared with the handler, which outlives this test until the list is gone.
+    auto boxes = std::make_shared<std::vector<wxRect>>();
+    std::vector<wxRect>& painted = *boxes;
+    ClientListCtrl* list = list_;
+    list_->Bind(wxEVT_PAINT, [boxes, list](wxPaintEvent& e) {
+        boxes->push_back(list->GetUpdateRegion().GetBox());
+        e.Skip();
+    });
+    testsupport::PumpFor(150);
+    EXPECT_TRUE(painted.empty()) << "an idle list repaints";
+
+    painted.clear();
+    list_->Activity(1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list_->IsFadeTimerRunning(); }, 1000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list_->GetActivity(1) == 9; }, 3000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !list_->IsFadeTimerRunning(); }, 1000))
+        << "the timer runs on with every light idle";
+    testsupport::PumpFor(100);
+    ASSERT_FALSE(painted.empty());
+    // Every repaint lies within row 1.
+    const wxRect row1(0, kRowHeight, list_->GetClientSize().x, kRowHeight);
+    for (const wxRect& r : painted) EXPECT_TRUE(row1.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+
+    painted.clear();
+    testsupport::PumpFor(200);
+    EXPECT_TRUE(painted.empty()) << "repaints go on after the light went idle";
+}
+
+TEST_F(ClientListTest, ColumnsAreSizedFromTheTextsTheyShow) {
+    wxBitmap scratch(1, 1);
+    wxMemoryDC measure(scratch);
+    measure.SetFont(list_->GetTextFont());
+    const int x1 = list_->GetColumnX(1);
+    EXPECT_EQ(list_->GetColumnX(0), 31);
+    EXPECT_EQ(x1, 170);
+    EXPECT_EQ(list_->GetColumnX(2), 220);
+
+    struct Case {
+        const char* sender;
+    };
+    const Case cases[] = {{"Unknown sender"}, {"Ab"}, {"A sender text much wider than the default"}};
+    for (const Case& c : cases) {
+        const int row = list_->Add("Studio");
+        list_->SetItemText(row, 1, c.sender);
+        list_->SetItemText(row, 2, "2026-12-16 23:10:26");
+        const int w = measure.GetTextExtent(c.sender).x;
+        // The sender text ends before the start-time column, with the same inset
+        // as it starts; a short one leaves the column as it was.
+        EXPECT_GE(list_->GetColumnX(2), x1 + 4 + w + 4) << c.sender;
+        EXPECT_EQ(list_->GetColumnX(2), std::max(220, x1 + 4 + w + 4)) << c.sender;
+        EXPECT_EQ(list_->GetColumnX(1), x1);
+
+        // Drawn: no text ink right before the start-time column's line.
+        const wxImage img = Render(700);
+        const int edge = list_->GetColumnX(2);
+        int ink = 0;
+        for (int y = row * kRowHeight + 2; y < (row + 1) * kRowHeight - 1; ++y)
+            for (int x = edge - 3; x < edge; ++x)
+                if (Brightness(img, x, y) < 300) ++ink;
+        EXPECT_EQ(ink, 0) << c.sender << ": the sender text runs into the start time";
+        list_->Delete(row);
+        EXPECT_EQ(list_->GetColumnX(2), 220) << "the column stays wide after its text left";
+    }
+    // "Unknown sender" among shorter texts keeps the column wide enough for it.
+    list_->Add("one");
+    list_->SetItemText(0, 1, "Unknown sender");
+    list_->Add("two");
+    list_->SetItemText(1, 1, "Ab");
+    EXPECT_GE(list_->GetColumnX(2), x1 + 8 + measure.GetTextExtent("Unknown sender").x);
+    const wxImage picture = Render(440);
+    EXPECT_TRUE(testsupport::SaveArtifact(picture, "client_list_unknown_sender.png"));
 }
 
 TEST_F(ClientListTest, RowsAreDrawnWithLightBoxAndClippedName) {

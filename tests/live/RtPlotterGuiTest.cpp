@@ -1,10 +1,16 @@
 // The live plot as a window under Xvfb: its layout and trimming follow the window
-// size, the tooltip reads out the level under the pointer, repaint requests are
-// coalesced, and a picture with two curves, marker line and caption is drawn for a
-// person to judge.
+// size, the tooltip reads out the level under the pointer (and is empty before),
+// repaints are paced by the shared live frame, the cached paint equals a full
+// redraw, time labels never run together, and pictures with two curves, marker
+// line and caption are drawn for a person to judge.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <thread>
 #include <wx/dcmemory.h>
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
@@ -12,6 +18,7 @@
 #include <wx/tooltip.h>
 
 #include "ClientListCtrl.h"
+#include "LiveFrame.h"
 #include "RtPlotter.h"
 #include "TestSupport.h"
 
@@ -57,19 +64,53 @@ protected:
         for (int i = 0; i < n; ++i) plot_->AddValues(2, v, "12:00:00");
     }
 
-    wxImage Render() {
+    // The plot drawn afresh (cached = false) or as its own paint draws it.
+    wxImage Render(bool cached = false) {
         const wxSize s = plot_->GetClientSize();
         wxBitmap bmp(s.x, s.y);
         {
             wxMemoryDC dc(bmp);
-            plot_->PaintTo(dc);
+            if (cached)
+                plot_->PaintCachedTo(dc);
+            else
+                plot_->PaintTo(dc);
         }
         return bmp.ConvertToImage();
+    }
+
+    // Rows as a mode-4 sender gives them, one per second from 01:55:00.
+    void AddTimedRows(int n) {
+        for (int i = 0; i < n; ++i) {
+            const float v[2] = {float(-12 + 10 * std::sin(i / 9.0) - (i % 7)), float(-23 + 4 * std::sin(i / 23.0))};
+            const int t = 6900 + i;
+            plot_->AddValues(2, v, wxString::Format("%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60));
+        }
     }
 
     wxFrame* frame_ = nullptr;
     RtPlotter* plot_ = nullptr;
 };
+
+// Pixel-for-pixel equality, reporting the first difference.
+::testing::AssertionResult SameImage(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize())
+        return ::testing::AssertionFailure() << "sizes differ: " << a.GetWidth() << "x" << a.GetHeight() << " and "
+                                             << b.GetWidth() << "x" << b.GetHeight();
+    int differing = 0;
+    wxPoint first(-1, -1);
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y)) {
+                if (differing++ == 0) first = wxPoint(x, y);
+            }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ, the first at (" << first.x << "," << first.y << "): ("
+           << int(a.GetRed(first.x, first.y)) << "," << int(a.GetGreen(first.x, first.y)) << ","
+           << int(a.GetBlue(first.x, first.y)) << ") against (" << int(b.GetRed(first.x, first.y)) << ","
+           << int(b.GetGreen(first.x, first.y)) << "," << int(b.GetBlue(first.x, first.y)) << ")";
+}
 
 bool Near(const wxImage& img, int x, int y, const wxColour& c, int tol = 40) {
     return std::abs(img.GetRed(x, y) - c.Red()) + std::abs(img.GetGreen(x, y) - c.Green()) +
@@ -151,17 +192,156 @@ TEST_F(RtPlotterTest, TooltipReadsTheLevelUnderThePointer) {
     }
 }
 
+TEST_F(RtPlotterTest, TooltipIsEmptyUntilThePointerIsOverThePlot) {
+    RtPlotter* fresh = new RtPlotter(plot_->GetParent(), wxID_ANY, wxPoint(0, 120), wxSize(300, 98));
+    ASSERT_NE(fresh->GetToolTip(), nullptr);
+    EXPECT_EQ(fresh->GetToolTip()->GetTip(), "");
+    fresh->Destroy();
+}
+
 TEST_F(RtPlotterTest, RepaintRequestsAreCoalesced) {
     plot_->AddCurve("PEAK", wxColour(255, 0, 0));
     testsupport::PumpFor(30);
-    AsyncCallCounter counter(plot_);
+    ASSERT_NE(LiveFrameClock::Get(), nullptr);
+    AsyncCallCounter counter(LiveFrameClock::Get());
     AddRows(500);
-    testsupport::PumpFor(50);
+    testsupport::PumpFor(100);
     EXPECT_EQ(counter.count, 1);
     // Once handled, the next row asks again.
     AddRows(1);
-    testsupport::PumpFor(50);
+    testsupport::PumpFor(100);
     EXPECT_EQ(counter.count, 2);
+    // Nothing new: nothing asked, no frame runs.
+    const unsigned long frames = LiveFrameClock::Get()->FrameCount();
+    testsupport::PumpFor(200);
+    EXPECT_EQ(counter.count, 2);
+    EXPECT_EQ(LiveFrameClock::Get()->FrameCount(), frames);
+}
+
+TEST_F(RtPlotterTest, PlotsWithNewRowsRepaintTogetherAtMostOncePerFrame) {
+    // Three plots fed from a worker far faster than frames come; one stays idle.
+    wxWindow* panel = plot_->GetParent();
+    std::vector<RtPlotter*> plots{plot_, new RtPlotter(panel, wxID_ANY, wxPoint(0, 100), wxSize(300, 60)),
+                                  new RtPlotter(panel, wxID_ANY, wxPoint(310, 100), wxSize(300, 60))};
+    RtPlotter* idle = new RtPlotter(panel, wxID_ANY, wxPoint(0, 170), wxSize(300, 60));
+    // Shared with the handlers, which outlive this test on the fixture's plot.
+    auto counts = std::make_shared<std::map<wxWindow*, int>>();
+    std::map<wxWindow*, int>& paints = *counts;
+    for (RtPlotter* p : plots) p->AddCurve("PEAK", wxColour(255, 0, 0));
+    for (RtPlotter* p : {plots[0], plots[1], plots[2], idle})
+        p->Bind(wxEVT_PAINT, [counts, p](wxPaintEvent& e) {
+            ++(*counts)[p];
+            e.Skip();
+        });
+    testsupport::PumpFor(150);
+    paints.clear();
+    const unsigned long frames0 = LiveFrameClock::Get()->FrameCount();
+
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        const float v = -20;
+        while (!stop.load()) {
+            for (RtPlotter* p : plots) p->AddValues(1, &v, "00:00:00");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    testsupport::PumpFor(1000);
+    stop = true;
+    feeder.join();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    testsupport::PumpFor(100);
+
+    const unsigned long frames = LiveFrameClock::Get()->FrameCount() - frames0;
+    const int most = int(ms / LiveFrameClock::kFrameMs) + 3;
+    EXPECT_LE(frames, unsigned(most));
+    EXPECT_GE(frames, 10u) << "rows kept coming: frames must keep running";
+    for (RtPlotter* p : plots) {
+        EXPECT_LE(paints[p], most) << "a plot repainted more often than frames come";
+        EXPECT_GE(paints[p], 10) << "a plot with new rows was left out";
+    }
+    EXPECT_EQ(paints[idle], 0) << "a plot without new rows was repainted";
+    idle->Destroy();
+    plots[1]->Destroy();
+    plots[2]->Destroy();
+}
+
+TEST_F(RtPlotterTest, CachedPaintEqualsAFullRedraw) {
+    plot_->SetCaption("Studio A - LOUDNESS - 48000 Hz");
+    plot_->SetCaptionColour(wxColour(0, 192, 255));
+    plot_->AddCurve("PEAK", wxColour(255, 96, 64));
+    plot_->AddCurve("LOUDNESS", wxColour(255, 230, 0));
+    const wxSize sizes[] = {wxSize(420, 140), wxSize(613, 231)};
+    for (const wxSize& size : sizes) {
+        Resize(size.x, size.y);
+        AddTimedRows(330);
+        for (bool log : {true, false}) {
+            for (bool offset : {true, false}) {
+                plot_->SetLogScale(log);
+                plot_->SetOffset9dB(offset);
+                SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << (log ? " log" : " linear")
+                                                << (offset ? " +9" : ""));
+                EXPECT_TRUE(SameImage(Render(true), Render(false)));
+                // New rows and a moved marker are drawn over the same layer.
+                const unsigned long builds = plot_->GetStaticLayerBuilds();
+                AddTimedRows(17);
+                plot_->SetMarkerPos(-20);
+                EXPECT_TRUE(SameImage(Render(true), Render(false)));
+                plot_->SetMarkerPos(-9);
+                EXPECT_EQ(plot_->GetStaticLayerBuilds(), builds) << "rows alone rebuilt the static layer";
+            }
+        }
+    }
+    // A caption, a scale or a curve change rebuilds it.
+    for (int change = 0; change < 3; ++change) {
+        const unsigned long builds = plot_->GetStaticLayerBuilds();
+        if (change == 0) plot_->SetCaption("Studio B");
+        if (change == 1) plot_->SetLogScale(!plot_->IsLogScale());
+        if (change == 2) plot_->AddCurve("RMS", wxColour(0, 128, 255));
+        EXPECT_TRUE(SameImage(Render(true), Render(false))) << "change " << change;
+        EXPECT_EQ(plot_->GetStaticLayerBuilds(), builds + 1) << "change " << change;
+    }
+}
+
+TEST_F(RtPlotterTest, TimeLabelsNeverRunTogether) {
+    Resize(640, 140);
+    plot_->SetCaption("Studio A - 48000 Hz");
+    plot_->AddCurve("PEAK", wxColour(255, 96, 64));
+    plot_->AddCurve("LOUDNESS", wxColour(255, 230, 0));
+    AddTimedRows(200);
+    const wxImage img = Render();
+    EXPECT_TRUE(testsupport::SaveArtifact(img, "live_plot_200_rows.png"));
+    EXPECT_TRUE(SameImage(Render(true), img));
+
+    const wxRect area = plot_->GetPlotRect();
+    const std::vector<wxRect> labels = plot_->TimeLabelRects();
+    // Five labelled rows (every 40th); never fewer than every second one shown.
+    ASSERT_GE(labels.size(), 3u);
+    wxBitmap scratch(1, 1);
+    wxMemoryDC measure(scratch);
+    measure.SetFont(*wxSMALL_FONT);
+    wxFont font = *wxSMALL_FONT;
+    font.SetPointSize(7);
+    measure.SetFont(font);
+    const int space = measure.GetTextExtent(" ").x;
+    for (size_t i = 1; i < labels.size(); ++i)
+        EXPECT_GE(labels[i].x - (labels[i - 1].x + labels[i - 1].width), space)
+            << "labels " << i - 1 << " and " << i << " touch";
+
+    // In the drawn picture: ink of the label colour inside each label's box, and
+    // a clear band between neighbouring labels.
+    const wxColour text(255, 255, 220);
+    const int bandTop = area.y + area.height + 2, bandBottom = img.GetHeight();
+    auto inkIn = [&](int x0, int x1) {
+        return CountNear(img, wxRect(x0, bandTop, std::max(0, x1 - x0), bandBottom - bandTop), text, 200);
+    };
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_GT(inkIn(labels[i].x, labels[i].x + labels[i].width), 10) << "label " << i << " not drawn";
+        if (i + 1 < labels.size()) {
+            EXPECT_EQ(inkIn(labels[i].x + labels[i].width + 1, labels[i + 1].x - 1), 0)
+                << "ink between labels " << i << " and " << i + 1;
+        }
+    }
 }
 
 TEST_F(RtPlotterTest, PictureWithTwoCurvesMarkerAndCaption) {
@@ -172,10 +352,7 @@ TEST_F(RtPlotterTest, PictureWithTwoCurvesMarkerAndCaption) {
     const wxColour peak(255, 96, 64), loud(255, 230, 0);
     plot_->AddCurve("PEAK", peak);
     plot_->AddCurve("LOUDNESS", loud);
-    for (int i = 0; i < 300; ++i) {
-        const float v[2] = {float(-12 + 10 * std::sin(i / 9.0) - (i % 7)), float(-23 + 4 * std::sin(i / 23.0))};
-        plot_->AddValues(2, v, wxString::Format("12:%02d:%02d", (i / 60) % 60, i % 60));
-    }
+    AddTimedRows(300);
     testsupport::PumpFor(50);
     const wxImage img = Render();
     ASSERT_TRUE(img.IsOk());

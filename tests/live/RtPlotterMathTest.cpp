@@ -287,3 +287,47 @@ TEST(LiveCurves, ValuesBeyondOrShortOfTheCurves) {
     EXPECT_EQ(empty.m_rowCount, 3);
     EXPECT_EQ(empty.Curve(0), nullptr);
 }
+
+TEST(LiveTimeLabels, LabelThatWouldTouchOrOverlapThePreviousIsSkipped) {
+    // Labels 40 pixels apart; widths as the 7 pt font gives them and wider.
+    struct Case {
+        int width, gap;
+        std::vector<bool> shown;  // for labels at x 0, 40, 80, 120, 160 (left edges)
+    };
+    const Case cases[] = {
+        {30, 3, {true, true, true, true, true}},     // 10 pixels apart: all fit
+        {37, 3, {true, true, true, true, true}},     // exactly the gap left
+        {38, 3, {true, false, true, false, true}},   // one pixel short: every second one
+        {40, 3, {true, false, true, false, true}},   // touching
+        {45, 3, {true, false, true, false, true}},   // overlapping
+        {79, 3, {true, false, false, true, false}},  // wider than two steps
+        {40, 0, {true, false, true, false, true}},   // a gap of 0 still counts as 1: touching is out
+    };
+    for (const Case& c : cases) {
+        livemath::TimeLabelSpacer spacer(c.gap);
+        std::vector<bool> shown;
+        for (int i = 0; i < 5; ++i) shown.push_back(spacer.Take(i * 40, c.width));
+        EXPECT_EQ(shown, c.shown) << "width " << c.width << " gap " << c.gap;
+    }
+    // The skipped label does not count: the next one is measured against the
+    // last one drawn.
+    livemath::TimeLabelSpacer spacer(2);
+    EXPECT_TRUE(spacer.Take(-20, 40));   // partly left of the control
+    EXPECT_FALSE(spacer.Take(21, 40));
+    EXPECT_TRUE(spacer.Take(22, 40));
+}
+
+TEST(LiveClientColumns, SenderColumnFitsItsWidestText) {
+    const int defaults[3] = {31, 170, 220};
+    struct Case {
+        int widest, x2;
+    };
+    const Case cases[] = {{0, 220}, {42, 220}, {43, 221}, {80, 258}, {-5, 220}, {2000000000, 100000}};
+    for (const Case& c : cases) {
+        int x[3] = {};
+        livemath::FitColumns(defaults, c.widest, 4, x);
+        EXPECT_EQ(x[0], 31);
+        EXPECT_EQ(x[1], 170);
+        EXPECT_EQ(x[2], c.x2) << "widest " << c.widest;
+    }
+}
