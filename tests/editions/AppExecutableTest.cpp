@@ -29,137 +29,17 @@
 #include <wx/utils.h>
 
 #include "DataLogFile.h"
+#include "ProgramRun.h"
 #include "TestSender.h"
 #include "TestSupport.h"
 #include "ZebConfig.h"
 
-extern char** environ;
-
 namespace {
 
+using namespace programrun;
 using testsupport::FreePort;
 
 const char* const kExe = VARNEL_EXECUTABLE;
-
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
-}
-
-// One run of the program with HOME and XDG_CONFIG_HOME in a folder of its own.
-class Program {
-public:
-    Program(const std::string& home, const std::vector<std::string>& args) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string kv = *e;
-            if (kv.rfind("HOME=", 0) != 0 && kv.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(kv);
-        }
-        env.push_back("HOME=" + home);
-        env.push_back("XDG_CONFIG_HOME=" + home);
-        std::vector<char*> envp, argv;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> a{kExe};
-        a.insert(a.end(), args.begin(), args.end());
-        for (auto& s : a) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, kExe, nullptr, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-    }
-    ~Program() {
-        if (m_pid > 0 && !m_done) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    // The exit status, or -1 when it has not ended within timeoutMs (or died by a signal).
-    int Wait(int timeoutMs) {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
-        if (!ended) return -1;
-        m_done = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_done = false;
-};
-
-// The program's mapped top-level window, found by the process id GTK stores on it.
-Window FindWindowOf(Display* d, pid_t pid) {
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes attr;
-        if (!XGetWindowAttributes(d, children[i], &attr) || attr.map_state != IsViewable) continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* prop = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &prop) == Success &&
-            prop) {
-            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(prop)) == pid) found = children[i];
-            XFree(prop);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-// What the window manager sends when a person clicks the close box.
-bool RequestClose(pid_t pid) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    Window w = 0;
-    WaitFor([&] { return (w = FindWindowOf(d, pid)) != 0; }, 10000);
-    if (w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &ev);
-        XFlush(d);
-    }
-    XCloseDisplay(d);
-    return w != 0;
-}
-
-// Escape typed into the window (xdotool, from Debian's packages).
-bool PressEscape(pid_t pid) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    Window w = 0;
-    WaitFor([&] { return (w = FindWindowOf(d, pid)) != 0; }, 10000);
-    XCloseDisplay(d);
-    if (!w) return false;
-    const std::string cmd = "xdotool windowfocus --sync " + std::to_string(w) + " key Escape";
-    return std::system(cmd.c_str()) == 0;
-}
 
 struct ExeFixture : ::testing::Test {
     testsupport::TempDir home;
@@ -221,7 +101,7 @@ std::vector<testsender::Reading> ReadBack(const std::string& folder, const std::
 
 TEST_F(ExeFixture, StreamsTenSecondsThenClosesCleanly) {
     WriteConfig(true);
-    Program prog(home.path(), {});
+    Program prog(kExe, home.path());
     ASSERT_GT(prog.Pid(), 0);
     ASSERT_TRUE(WaitFor([&] { return Accepts(port); }, 15000)) << "AutoRun did not start listening";
 
@@ -275,7 +155,7 @@ TEST_F(ExeFixture, CommandLineSetHoldsForOneRun) {
     } cases[] = {{"1", true}, {"-1", false}, {"abc", false}};
     for (const auto& c : cases) {
         WriteConfig(true, 0);
-        Program prog(home.path(), {c.arg});
+        Program prog(kExe, home.path(), {c.arg});
         ASSERT_GT(prog.Pid(), 0);
         const int expected = c.secondSet ? port2 : port;
         const int other = c.secondSet ? port : port2;
@@ -292,7 +172,7 @@ TEST_F(ExeFixture, CommandLineSetHoldsForOneRun) {
 }
 
 TEST_F(ExeFixture, FirstStartWritesEveryDefault) {
-    Program prog(home.path(), {});
+    Program prog(kExe, home.path());
     ASSERT_GT(prog.Pid(), 0);
     ASSERT_TRUE(RequestClose(prog.Pid()));
     EXPECT_EQ(prog.Wait(15000), 0);

@@ -36,6 +36,7 @@
 #include "GuiTestRunner.h"
 #include "MyPlotFrame.h"
 #include "PlotView.h"
+#include "ProgramRun.h"
 #include "TestSender.h"
 #include "TestSupport.h"
 #include "VarnelApp.h"
@@ -43,133 +44,14 @@
 #include "ZebConfig.h"
 #include "kroButton.h"
 
-extern char** environ;
-
 wxIMPLEMENT_APP_NO_MAIN(VarnelApp);
 void RunEditionDialog(VarnelApp&) {}
 
 namespace {
 
+using namespace programrun;
 using testsupport::FreePort;
 using testsupport::PumpFor;
-
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
-}
-
-bool Accepts(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(fd);
-    return ok;
-}
-
-// One run of a program with HOME and XDG_CONFIG_HOME in a folder of its own.
-class Program {
-public:
-    Program(const char* exe, const std::string& home) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string kv = *e;
-            if (kv.rfind("HOME=", 0) != 0 && kv.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(kv);
-        }
-        env.push_back("HOME=" + home);
-        env.push_back("XDG_CONFIG_HOME=" + home);
-        std::vector<char*> envp, argv;
-        for (auto& s : env) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string a0 = exe;
-        argv = {a0.data(), nullptr};
-        if (posix_spawn(&m_pid, exe, nullptr, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
-    }
-    ~Program() {
-        if (m_pid > 0 && !m_done) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    int Wait(int timeoutMs) {
-        int status = 0;
-        if (!WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs)) return -1;
-        m_done = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_done = false;
-};
-
-// The program's mapped top-level window, by the process id GTK stores on it.
-Window FindWindowOf(Display* d, pid_t pid) {
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes attr;
-        if (!XGetWindowAttributes(d, children[i], &attr) || attr.map_state != IsViewable) continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* prop = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &prop) == Success &&
-            prop) {
-            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(prop)) == pid) found = children[i];
-            XFree(prop);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-struct Geometry {
-    Window window = 0;
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-Geometry WindowOf(pid_t pid) {
-    Geometry g;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return g;
-    WaitFor([&] { return (g.window = FindWindowOf(d, pid)) != 0; }, 15000);
-    if (g.window) {
-        XWindowAttributes attr;
-        XGetWindowAttributes(d, g.window, &attr);
-        Window child;
-        XTranslateCoordinates(d, g.window, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
-        g.w = attr.width;
-        g.h = attr.height;
-    }
-    XCloseDisplay(d);
-    return g;
-}
-
-// The program's window once its size has settled: a loaded machine can show a
-// mapped window at its first size for a while before the layout's size arrives.
-Geometry SettledWindowOf(pid_t pid) {
-    Geometry g = WindowOf(pid);
-    for (int i = 0; g.window && i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Geometry next = WindowOf(pid);
-        if (next.w == g.w && next.h == g.h && next.x == g.x && next.y == g.y) break;
-        g = next;
-    }
-    return g;
-}
 
 wxImage CaptureWindow(const Geometry& g) {
     Display* d = XOpenDisplay(nullptr);
@@ -408,18 +290,7 @@ TEST_F(ViewerE2E, ClosesWithStatusZeroAndKeepsItsOwnConfiguration) {
         Program viewer(VARNEL_VIEWER_EXECUTABLE, home.path());
         const Geometry g = SettledWindowOf(viewer.Pid());
         ASSERT_NE(g.window, 0u);
-        Display* d = XOpenDisplay(nullptr);
-        ASSERT_NE(d, nullptr);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = g.window;
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, g.window, False, NoEventMask, &ev);
-        XFlush(d);
-        XCloseDisplay(d);
+        ASSERT_TRUE(RequestClose(viewer.Pid()));
         EXPECT_EQ(viewer.Wait(15000), 0);
     }
     // "Close", found where the in-process dialog has it (file selector mode, the default).
