@@ -147,7 +147,7 @@ public:
     // this hook when it is set (tests answer it); otherwise modally.
     static TimeRangeShow s_timeRangeHook;
     // "Import..." asks these for the plot and the as-run list when they are set
-    // (tests answer them); its messages go through ShowMessage.
+    // (tests answer them); its messages go through ShowMessage unless message is set.
     static ImportSeams s_importHooks;
     // A scan running this long disables the windows and shows the busy message.
     static std::chrono::milliseconds s_busyAfter;

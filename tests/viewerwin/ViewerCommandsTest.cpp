@@ -291,7 +291,7 @@ TEST_F(CommandsTest, PrintPreviewShowsTheDialogsPlotsAndCloses) {
     Click(VrnViewerDlg::ID_PRINT_PREVIEW);
     wxPreviewFrame* preview = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* f = wxDynamicCast(w, wxPreviewFrame)) preview = f;
+        if (auto* f = dynamic_cast<wxPreviewFrame*>(w)) preview = f;
     ASSERT_NE(preview, nullptr) << (messages.empty() ? wxString() : messages[0].first);
     EXPECT_EQ(wxTopLevelWindows.GetCount(), before + 1);
     EXPECT_EQ(preview->GetParent(), dlg);
