@@ -16,9 +16,8 @@
 // disables every top-level window and shows a busy message.
 //
 // Its commands "Print", "Print preview", "Zoom to time range", "Select time
-// range" and "Import..." run the pieces of PrintOut, TimeRange and
-// ImportCommand on the dialog's plots; the dialog takes part in the import as
-// its ImportHost.
+// range" and "Import..." run PrintOut, TimeRange and ImportCommand on the
+// dialog's plots; the dialog takes part in the import as its ImportHost.
 #pragma once
 
 #include <chrono>
