@@ -30,6 +30,7 @@
 #include "Settings.h"
 #include "VarnelApp.h"
 #include "VarnelRes.h"
+#include "Version.h"
 #include "ViewerText.h"
 #include "kroButton.h"
 #include "kroChoice.h"
@@ -46,6 +47,8 @@ constexpr int kAverageItemCount = 11;
 
 std::function<void(const wxString&, const wxString&)> VrnViewerDlg::s_messageHook;
 std::function<bool(wxArrayString&)> VrnViewerDlg::s_openFilesHook;
+TimeRangeShow VrnViewerDlg::s_timeRangeHook;
+ImportSeams VrnViewerDlg::s_importHooks;
 std::chrono::milliseconds VrnViewerDlg::s_busyAfter{150};
 
 const long VrnViewerDlg::kDefaultStyle = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX |
@@ -816,9 +819,8 @@ void VrnViewerDlg::OnAverageWindowChanged(wxCommandEvent& event) {
 
 // --------------------------------------------------------------- statistics
 
-bool VrnViewerDlg::ComputeProgrammeLoudness(int plot, uint32_t startMs, uint32_t endMs, float* pl, float* lra) {
-    AverageDisplay* values = plot == 0 ? m_values1 : m_values2;
-    const ProgrammeLoudness r = ::ComputeProgrammeLoudness(FilesOf(plot == 0 ? 0 : 1), startMs, endMs, m_histograms);
+void VrnViewerDlg::ShowLoudness(int p, const ProgrammeLoudness& r) {
+    AverageDisplay* values = p == 0 ? m_values1 : m_values2;
     const bool lufs = wxGetApp().m_showAsLUFS;
     // The unit follows the setting at every computation, as the figure does.
     values->SetText(AV_LOUDNESS, lufs ? " LUFS" : " LU", 1);
@@ -828,16 +830,11 @@ bool VrnViewerDlg::ComputeProgrammeLoudness(int plot, uint32_t startMs, uint32_t
         values->SetValue(AV_LOUDNESS, r.itu, 0);
         values->SetValue(AV_LOUDNESS, r.EbuIDisplay(lufs), 1);
         values->SetValue(AV_LOUDNESS, r.lra, 2);
-        if (pl && r.pl != NO_VALUE) *pl = r.pl + LU_OFFSET;
-        if (lra) *lra = r.lra;
     }
-    values->Refresh();
-    return r.hasSubSeconds;
 }
 
-void VrnViewerDlg::ComputeMaxAndRms(int plot, int start, int end, bool withRms, float* tp) {
-    AverageDisplay* values = plot == 0 ? m_values1 : m_values2;
-    const MaxAndRms m = ::ComputeMaxAndRms(FilesOf(plot == 0 ? 0 : 1), start, end, withRms);
+void VrnViewerDlg::ShowMaxAndRms(int p, const MaxAndRms& m, bool withRms) {
+    AverageDisplay* values = p == 0 ? m_values1 : m_values2;
     values->SetValue(AV_IRT, m.irt, 0);
     if (m.count == 0) {
         values->SetValue(AV_TP_MAX, NO_VALUE, 0);
@@ -848,7 +845,25 @@ void VrnViewerDlg::ComputeMaxAndRms(int plot, int start, int end, bool withRms, 
     values->SetValue(AV_TP_MAX, m.TpDisplay(), 0);
     values->SetValue(AV_QPPM_MAX, m.QppmDisplay(), 0);
     if (withRms) values->SetValue(AV_LOUDNESS, m.rms, 0);
-    if (tp) *tp = m.peak;
+}
+
+bool VrnViewerDlg::ComputeProgrammeLoudness(int plot, uint32_t startMs, uint32_t endMs, float* pl, float* lra) {
+    const int p = plot == 0 ? 0 : 1;
+    const ProgrammeLoudness r = ::ComputeProgrammeLoudness(FilesOf(p), startMs, endMs, m_histograms);
+    ShowLoudness(p, r);
+    if (r.itu != NO_VALUE) {
+        if (pl && r.pl != NO_VALUE) *pl = r.pl + LU_OFFSET;
+        if (lra) *lra = r.lra;
+    }
+    Values(p + 1)->Refresh();
+    return r.hasSubSeconds;
+}
+
+void VrnViewerDlg::ComputeMaxAndRms(int plot, int start, int end, bool withRms, float* tp) {
+    const int p = plot == 0 ? 0 : 1;
+    const MaxAndRms m = ::ComputeMaxAndRms(FilesOf(p), start, end, withRms);
+    ShowMaxAndRms(p, m, withRms);
+    if (tp && m.count != 0) *tp = m.peak;
 }
 
 void VrnViewerDlg::ShowRangeTimes(int plot, const int range[2]) {
@@ -897,13 +912,91 @@ void VrnViewerDlg::OnZoom100(wxCommandEvent& event) {
 void VrnViewerDlg::OnZoomTool(wxCommandEvent&) { SetToolMode(0); }
 void VrnViewerDlg::OnSelectionTool(wxCommandEvent&) { SetToolMode(1); }
 
-// Printing, the time-range commands and the as-run import are not built yet;
-// their buttons follow the enable rules and do nothing.
-void VrnViewerDlg::OnPrintPreview(wxCommandEvent&) {}
-void VrnViewerDlg::OnPrint(wxCommandEvent&) {}
-void VrnViewerDlg::OnZoomToTimeRange(wxCommandEvent&) {}
-void VrnViewerDlg::OnSelectTimeRange(wxCommandEvent&) {}
-void VrnViewerDlg::OnImport(wxCommandEvent&) {}
+// ------------------------------------------------------------ time ranges
+
+void VrnViewerDlg::OnZoomToTimeRange(wxCommandEvent&) {
+    if (IsScanning()) return;
+    VarnelApp& app = wxGetApp();
+    RunTimeRangeCommand(
+        this, ZoomRangeStore(app.m_config, app.m_rangeStart, app.m_rangeEnd), m_plot1List->GetCount(),
+        m_plot2List->GetCount(), [this](int p, int start, int end) { (p ? m_plot2 : m_plot1)->ZoomToRange(start, end); },
+        s_timeRangeHook);
+}
+
+void VrnViewerDlg::OnSelectTimeRange(wxCommandEvent&) {
+    if (IsScanning()) return;
+    VarnelApp& app = wxGetApp();
+    RunTimeRangeCommand(this, SelectRangeStore(app.m_config, app.m_selRangeStart, app.m_selRangeEnd),
+                        m_plot1List->GetCount(), m_plot2List->GetCount(),
+                        [this](int p, int start, int end) { SetSelectionRange(p, start, end); }, s_timeRangeHook);
+}
+
+// ---------------------------------------------------------------- printing
+
+PrintSource VrnViewerDlg::MakePrintSource() const {
+    PrintSource source;
+    for (int p = 0; p < 2; ++p) {
+        PrintPlot& plot = source.plots[p];
+        MyPlotFrame* frame = p == 0 ? m_plot1 : m_plot2;
+        wxListBox* list = p == 0 ? m_plot1List : m_plot2List;
+        plot.plot = frame;
+        unsigned start = 0, end = 0;
+        frame->GetVisibleRange(start, end);
+        plot.visibleStart = static_cast<int>(start);
+        plot.visibleEnd = static_cast<int>(end);
+        for (unsigned i = 0; i < list->GetCount(); ++i) {
+            const auto* data = static_cast<const CurveListData*>(list->GetClientObject(i));
+            // A loaded entry knows the path it was read from; an entry without
+            // data is resolved as it would be loaded.
+            wxString path;
+            if (data) {
+                path = data->m_path;
+            } else {
+                wxFileName resolved(PathOfEntry(list->GetString(i)));
+                resolved.MakeAbsolute();
+                path = resolved.GetFullPath();
+            }
+            plot.files.push_back(PrintFile{path, data});
+        }
+    }
+    source.versionText = VERSION_TEXT;
+    source.buildNumber = EditionBuildNumber();
+    return source;
+}
+
+void VrnViewerDlg::OnPrint(wxCommandEvent&) {
+    if (IsScanning()) return;
+    PrintViewerPage(this, MakePrintSource(), m_printDialogData, &VrnViewerDlg::ShowMessage);
+}
+
+void VrnViewerDlg::OnPrintPreview(wxCommandEvent&) {
+    if (IsScanning()) return;
+    PreviewViewerPage(this, MakePrintSource(), m_printDialogData, &VrnViewerDlg::ShowMessage);
+}
+
+// ------------------------------------------------------------------ import
+
+wxArrayString VrnViewerDlg::ImportPlotEntries(int plot) {
+    wxListBox* list = plot == 0 ? m_plot1List : m_plot2List;
+    return list->GetStrings();
+}
+
+void VrnViewerDlg::ShowImportItem(int plot, int, int, const ProgrammeLoudness& loudness, const MaxAndRms& maxAndRms) {
+    const int p = plot == 0 ? 0 : 1;
+    ShowLoudness(p, loudness);
+    // As for a selection: the RMS stands in for the loudness only without sub-second values.
+    ShowMaxAndRms(p, maxAndRms, !loudness.hasSubSeconds);
+    Values(p + 1)->Refresh();
+}
+
+void VrnViewerDlg::OnImport(wxCommandEvent&) {
+    if (IsScanning()) return;
+    VarnelApp& app = wxGetApp();
+    ImportSeams seams = s_importHooks;
+    if (!seams.message) seams.message = &VrnViewerDlg::ShowMessage;
+    RunImportCommand(*this, m_asRunParser, m_histograms,
+                     ImportSettings{app.m_importPath, app.m_importOutPath, app.m_config, VARNEL_CONFIG_GROUP}, seams);
+}
 
 // ---------------------------------------------------------------- settings
 

@@ -14,6 +14,10 @@
 // the event loop runs by elapsed time (the server keeps serving its senders),
 // commands that change a plot's files are refused, and a scan that takes long
 // disables every top-level window and shows a busy message.
+//
+// Its commands "Print", "Print preview", "Zoom to time range", "Select time
+// range" and "Import..." run PrintOut, TimeRange and ImportCommand on the
+// dialog's plots; the dialog takes part in the import as its ImportHost.
 #pragma once
 
 #include <chrono>
@@ -24,7 +28,10 @@
 #include <wx/thread.h>
 
 #include "AsRunImport.h"
+#include "ImportCommand.h"
 #include "LoudnessStats.h"
+#include "PrintOut.h"
+#include "TimeRange.h"
 
 class AverageDisplay;
 class CurveListData;
@@ -38,7 +45,7 @@ class wxGenericCalendarCtrl;
 class wxListBox;
 class wxStaticText;
 
-class VrnViewerDlg : public wxDialog {
+class VrnViewerDlg : public wxDialog, public ImportHost {
 public:
     enum {
         ID_VRNVIEWERDLG = 10005,
@@ -115,7 +122,19 @@ public:
     void ComputeMaxAndRms(int plot, int start, int end, bool withRms, float* tp);
     void ShowRangeTimes(int plot, const int range[2]);
     void UpdateAverages(int plot);
-    void SetSelectionRange(int plot, int start, int end);
+    void SetSelectionRange(int plot, int start, int end) override;
+
+    // ---- commands ----
+    // What "Print" and "Print preview" print: both plots with their visible
+    // ranges and their files (plot 2 only while its list holds files).
+    PrintSource MakePrintSource() const;
+
+    // ImportHost: the plot file lists, the values panels and the selections.
+    wxWindow* ImportParent() override { return this; }
+    wxArrayString ImportPlotEntries(int plot) override;
+    PlotFiles ImportPlotFiles(int plot) override { return FilesOf(plot); }
+    void ShowImportItem(int plot, int start, int end, const ProgrammeLoudness& loudness,
+                        const MaxAndRms& maxAndRms) override;
 
     // Message boxes go through this hook when it is set (tests record them);
     // otherwise a centred modal box with an OK button.
@@ -123,6 +142,12 @@ public:
     // "Open..." asks this hook for the chosen paths when it is set (false: cancelled).
     static std::function<bool(wxArrayString& paths)> s_openFilesHook;
     static void ShowMessage(const wxString& text, const wxString& title);
+    // "Zoom to time range" and "Select time range" show their TimeRange through
+    // this hook when it is set (tests answer it); otherwise modally.
+    static TimeRangeShow s_timeRangeHook;
+    // "Import..." asks these for the plot and the as-run list when they are set
+    // (tests answer them); its messages go through ShowMessage unless message is set.
+    static ImportSeams s_importHooks;
     // A scan running this long disables the windows and shows the busy message.
     static std::chrono::milliseconds s_busyAfter;
 
@@ -229,6 +254,9 @@ private:
     void ClearPlot(int plot);
     void OnPlotFileSelected(int plot);
     void ApplyStyle();
+    // The figures of a computation into plot index p's values panel.
+    void ShowLoudness(int p, const ProgrammeLoudness& r);
+    void ShowMaxAndRms(int p, const MaxAndRms& m, bool withRms);
 
     bool m_scanning;
 
