@@ -286,6 +286,7 @@ void VrnDialog::CreateControls() {
 
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
+    m_splitter->Bind(wxEVT_PAINT, &VrnDialog::OnSplitterPaint, this);
 }
 
 wxBitmap VrnDialog::GetBitmapResource(const wxString&) { return wxNullBitmap; }
@@ -334,6 +335,25 @@ void VrnDialog::OnMeterAreaErase(wxEraseEvent& event) {
     dc->SetBrush(wxBrush(wxColour(128, 128, 128)));
     dc->SetPen(*wxTRANSPARENT_PEN);
     dc->DrawRectangle(wxPoint(0, 0), GetClientSize());
+}
+
+void VrnDialog::OnSplitterPaint(wxPaintEvent& event) {
+    // The toolkit asks every ancestor of a damaged window to paint too, so the
+    // splitter is asked with each activity light and each meter frame. Its only
+    // drawing is the sash, which costs more than a light: it is drawn only when
+    // the damage touches it (the paint is clipped to the damage in any case).
+    const wxSize size = m_splitter->GetClientSize();
+    const int pos = m_splitter->GetSashPosition();
+    const int margin = 2;
+    const int thickness = m_splitter->GetSashSize() + 2 * margin;
+    const wxRect sash = m_splitter->GetSplitMode() == wxSPLIT_VERTICAL
+                            ? wxRect(pos - margin, 0, thickness, size.y)
+                            : wxRect(0, pos - margin, size.x, thickness);
+    if (m_splitter->IsSplit() && m_splitter->GetUpdateRegion().Contains(sash) == wxOutRegion) {
+        wxPaintDC dc(m_splitter);
+        return;
+    }
+    event.Skip();
 }
 
 // ---------------------------------------------------------------------------

@@ -106,6 +106,7 @@ public:
     void OnAutoRunTimer(wxTimerEvent& event);
     void OnLogDoubleClick(wxMouseEvent& event);
     void OnMeterAreaErase(wxEraseEvent& event);
+    void OnSplitterPaint(wxPaintEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
     // Takes back the values of an accepted settings dialog into the application,
