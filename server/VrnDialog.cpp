@@ -287,6 +287,18 @@ void VrnDialog::CreateControls() {
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
     m_splitter->Bind(wxEVT_PAINT, &VrnDialog::OnSplitterPaint, this);
+    m_splitter->Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_sashSize = -1;  // a new theme may bring another sash
+        event.Skip();
+    });
+
+    // The enable rules of "Viewer..." and "Settings..." are the window's only
+    // update-UI handlers: only these two buttons (and the settings dialog's own
+    // controls that ask for it) get update-UI events, not every window of the
+    // tree after every event the loop handles.
+    for (wxWindow* w : {static_cast<wxWindow*>(m_viewerButton), static_cast<wxWindow*>(m_settingsButton)})
+        w->SetExtraStyle(w->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
 
 wxBitmap VrnDialog::GetBitmapResource(const wxString&) { return wxNullBitmap; }
@@ -345,14 +357,13 @@ void VrnDialog::OnSplitterPaint(wxPaintEvent& event) {
     const wxSize size = m_splitter->GetClientSize();
     const int pos = m_splitter->GetSashPosition();
     const int margin = 2;
-    const int thickness = m_splitter->GetSashSize() + 2 * margin;
+    if (m_sashSize < 0) m_sashSize = m_splitter->GetSashSize();
+    const int thickness = m_sashSize + 2 * margin;
     const wxRect sash = m_splitter->GetSplitMode() == wxSPLIT_VERTICAL
                             ? wxRect(pos - margin, 0, thickness, size.y)
                             : wxRect(0, pos - margin, size.x, thickness);
-    if (m_splitter->IsSplit() && m_splitter->GetUpdateRegion().Contains(sash) == wxOutRegion) {
-        wxPaintDC dc(m_splitter);
-        return;
-    }
+    // No paint DC is needed to leave a paint undone on this toolkit.
+    if (m_splitter->IsSplit() && m_splitter->GetUpdateRegion().Contains(sash) == wxOutRegion) return;
     event.Skip();
 }
 

@@ -117,6 +117,7 @@ public:
 
     // Controls (owned by the window hierarchy).
     wxSplitterWindow* m_splitter;
+    int m_sashSize = -1;  // the theme's sash thickness, asked once per theme
     wxStaticText* m_statusLabel;
     wxStaticText* m_logPathLabel;
     wxListBox* m_logList;
