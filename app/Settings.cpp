@@ -205,6 +205,13 @@ void Settings::CreateControls() {
     buttons->Realize();
     ok->SetDefault();
 
+    // The address fields' enable rules run even where the program asks for
+    // update-UI events only from the windows that want them.
+    for (int id : {ID_IP1, ID_IP2}) {
+        wxWindow* w = FindWindow(id);
+        w->SetExtraStyle(w->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    }
+
     // Validators move the value members into the controls and back.
     FindWindow(ID_IP1)->SetValidator(NumericValidator(&m_ip1));
     m_ipModeChoice1->SetValidator(wxGenericValidator(&m_ipMode1));

@@ -286,6 +286,19 @@ void VrnDialog::CreateControls() {
 
     m_logList->Bind(wxEVT_LEFT_DCLICK, &VrnDialog::OnLogDoubleClick, this);
     m_meterArea->Bind(wxEVT_ERASE_BACKGROUND, &VrnDialog::OnMeterAreaErase, this);
+    m_splitter->Bind(wxEVT_PAINT, &VrnDialog::OnSplitterPaint, this);
+    m_splitter->Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_sashSize = -1;  // a new theme may bring another sash
+        event.Skip();
+    });
+
+    // The enable rules of "Viewer..." and "Settings..." are the window's only
+    // update-UI handlers: only these two buttons (and the settings dialog's own
+    // controls that ask for it) get update-UI events, not every window of the
+    // tree after every event the loop handles.
+    for (wxWindow* w : {static_cast<wxWindow*>(m_viewerButton), static_cast<wxWindow*>(m_settingsButton)})
+        w->SetExtraStyle(w->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 }
 
 wxBitmap VrnDialog::GetBitmapResource(const wxString&) { return wxNullBitmap; }
@@ -334,6 +347,24 @@ void VrnDialog::OnMeterAreaErase(wxEraseEvent& event) {
     dc->SetBrush(wxBrush(wxColour(128, 128, 128)));
     dc->SetPen(*wxTRANSPARENT_PEN);
     dc->DrawRectangle(wxPoint(0, 0), GetClientSize());
+}
+
+void VrnDialog::OnSplitterPaint(wxPaintEvent& event) {
+    // The toolkit asks every ancestor of a damaged window to paint too, so the
+    // splitter is asked with each activity light and each meter frame. Its only
+    // drawing is the sash, which costs more than a light: it is drawn only when
+    // the damage touches it (the paint is clipped to the damage in any case).
+    const wxSize size = m_splitter->GetClientSize();
+    const int pos = m_splitter->GetSashPosition();
+    const int margin = 2;
+    if (m_sashSize < 0) m_sashSize = m_splitter->GetSashSize();
+    const int thickness = m_sashSize + 2 * margin;
+    const wxRect sash = m_splitter->GetSplitMode() == wxSPLIT_VERTICAL
+                            ? wxRect(pos - margin, 0, thickness, size.y)
+                            : wxRect(0, pos - margin, size.x, thickness);
+    // No paint DC is needed to leave a paint undone on this toolkit.
+    if (m_splitter->IsSplit() && m_splitter->GetUpdateRegion().Contains(sash) == wxOutRegion) return;
+    event.Skip();
 }
 
 // ---------------------------------------------------------------------------

@@ -106,6 +106,7 @@ public:
     void OnAutoRunTimer(wxTimerEvent& event);
     void OnLogDoubleClick(wxMouseEvent& event);
     void OnMeterAreaErase(wxEraseEvent& event);
+    void OnSplitterPaint(wxPaintEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
     // Takes back the values of an accepted settings dialog into the application,
@@ -116,6 +117,7 @@ public:
 
     // Controls (owned by the window hierarchy).
     wxSplitterWindow* m_splitter;
+    int m_sashSize = -1;  // the theme's sash thickness, asked once per theme
     wxStaticText* m_statusLabel;
     wxStaticText* m_logPathLabel;
     wxListBox* m_logList;

@@ -112,19 +112,25 @@ TEST_F(SettingsFixture, ActiveSetRadioAndOkWritesZeroOrOne) {
 }
 
 TEST_F(SettingsFixture, AddressFieldFollowsItsMode) {
-    Settings dlg(nullptr, Settings::ID_SETTINGS, "Settings");
-    dlg.m_ipMode1 = 0;
-    dlg.m_ipMode2 = 1;
-    RunModal(dlg, [&] {
-        dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        EXPECT_FALSE(dlg.FindWindow(Settings::ID_IP1)->IsEnabled());
-        EXPECT_TRUE(dlg.FindWindow(Settings::ID_IP2)->IsEnabled());
-        dlg.m_ipModeChoice1->SetSelection(1);
-        dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        EXPECT_TRUE(dlg.FindWindow(Settings::ID_IP1)->IsEnabled());
-        EXPECT_TRUE(dlg.FindWindow(Settings::ID_PORT1)->IsEnabled());
-        Click(dlg.FindWindow(wxID_CANCEL));
-    });
+    // Also where update-UI events go only to the windows that ask for them (the
+    // server window runs the program so).
+    for (wxUpdateUIMode mode : {wxUPDATE_UI_PROCESS_ALL, wxUPDATE_UI_PROCESS_SPECIFIED}) {
+        wxUpdateUIEvent::SetMode(mode);
+        Settings dlg(nullptr, Settings::ID_SETTINGS, "Settings");
+        dlg.m_ipMode1 = 0;
+        dlg.m_ipMode2 = 1;
+        RunModal(dlg, [&] {
+            dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            EXPECT_FALSE(dlg.FindWindow(Settings::ID_IP1)->IsEnabled()) << mode;
+            EXPECT_TRUE(dlg.FindWindow(Settings::ID_IP2)->IsEnabled()) << mode;
+            dlg.m_ipModeChoice1->SetSelection(1);
+            dlg.UpdateWindowUI(wxUPDATE_UI_RECURSE);
+            EXPECT_TRUE(dlg.FindWindow(Settings::ID_IP1)->IsEnabled()) << mode;
+            EXPECT_TRUE(dlg.FindWindow(Settings::ID_PORT1)->IsEnabled()) << mode;
+            Click(dlg.FindWindow(wxID_CANCEL));
+        });
+    }
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_ALL);
 }
 
 TEST_F(SettingsFixture, MarkerChoiceKeepsLevelWhenOffsetToggles) {

@@ -151,6 +151,8 @@ TEST_F(WindowFixture, AutoRunListensAfterHalfASecondAndRunStops) {
     EXPECT_EQ(dlg->m_runButton->GetLabel(), "Running");
     EXPECT_TRUE(LogHas(dlg, "Server is listening."));
     EXPECT_TRUE(dlg->GetTitle().EndsWith(" - v1.7 Build 140 ")) << dlg->GetTitle();
+    // The enable rules run by themselves when the loop goes idle, not only when asked.
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->m_settingsButton->IsEnabled(); }, 2000));
     dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_FALSE(dlg->m_settingsButton->IsEnabled());
     EXPECT_TRUE(dlg->m_viewerButton->IsEnabled());  // a log folder is set
@@ -161,6 +163,7 @@ TEST_F(WindowFixture, AutoRunListensAfterHalfASecondAndRunStops) {
     EXPECT_EQ(dlg->m_statusLabel->GetLabel(), " Not running!");
     EXPECT_EQ(dlg->m_statusLabel->GetForegroundColour(), wxColour(255, 0, 0));
     EXPECT_TRUE(LogHas(dlg, "Server has stopped."));
+    EXPECT_TRUE(PumpUntil([&] { return dlg->m_settingsButton->IsEnabled(); }, 2000));
     dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     EXPECT_TRUE(dlg->m_settingsButton->IsEnabled());
 
