@@ -554,7 +554,13 @@ void VrnDialog::OnViewer(wxCommandEvent&) {
     VrnViewerDlg dlg(this, VrnViewerDlg::ID_VRNVIEWERDLG, _("Razedere Vadive"), wxDefaultPosition, wxSize(400, 300),
                      VrnViewerDlg::kDefaultStyle);
     dlg.m_logPath = wxGetApp().m_logPath;
+    // The viewer's enable rules (and those of the print preview it opens) are
+    // update-UI handlers of many windows: while it is open every window gets
+    // update-UI events again, not only the few this window asked for.
+    const wxUpdateUIMode mode = wxUpdateUIEvent::GetMode();
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_ALL);
     dlg.ShowModal();
+    wxUpdateUIEvent::SetMode(mode);
 }
 
 void VrnDialog::OnSettingsUpdateUI(wxUpdateUIEvent& event) { event.Enable(!m_runButton->GetValue()); }

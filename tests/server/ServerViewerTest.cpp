@@ -127,6 +127,12 @@ TEST(ServerViewer, SendersKeepTheirAcknowledgementsWhileTheViewerScans) {
         ASSERT_NE(viewer, nullptr);
         ASSERT_TRUE(viewer->IsModal());
         viewerRan = true;
+        // The viewer's enable rules work inside the server window, which asks
+        // for update-UI events only for its own few windows.
+        wxWindow* print = viewer->FindWindow(VrnViewerDlg::ID_PRINT);
+        ASSERT_NE(print, nullptr);
+        wxTheApp->ProcessIdle();  // the idle pass is what sends update-UI events
+        EXPECT_FALSE(print->IsEnabled()) << "no file loaded";
         const int entry = viewer->m_fileList->FindString(wxString::FromUTF8(bigName.c_str()));
         ASSERT_NE(entry, wxNOT_FOUND);
         // Scan the day again and again, into both plots, for about three seconds.
@@ -143,6 +149,8 @@ TEST(ServerViewer, SendersKeepTheirAcknowledgementsWhileTheViewerScans) {
         viewer->AddFileToPlot(1);
         auto* loaded = static_cast<CurveListData*>(viewer->m_plot1List->GetClientObject(0));
         EXPECT_EQ(loaded->m_count, 86400u);
+        wxTheApp->ProcessIdle();
+        EXPECT_TRUE(print->IsEnabled()) << "a file loaded";
         viewer->m_closeButton->DoClick();
     });
     ASSERT_TRUE(PumpUntil([&] { return viewerRan && !FindTopLevel<VrnViewerDlg>(); }, 60000));
