@@ -3,5 +3,5 @@
 # (run by hand under Xvfb; see the source).
 if(TARGET varnel_testsender)
   add_executable(live_bench live_bench.cpp)
-  target_link_libraries(live_bench PRIVATE varnel_serverwin varnel_app_server varnel_testsender varnel_wx)
+  target_link_libraries(live_bench PRIVATE varnel_serverwin varnel_app_server varnel_benchsenders varnel_wx)
 endif()

@@ -47,6 +47,7 @@
 #include <wx/timer.h>
 
 #include "ClientListCtrl.h"
+#include "SenderChild.h"
 #include "SessionServer.h"
 #include "TestSender.h"
 #include "VarnelApp.h"
@@ -58,87 +59,9 @@ void RunEditionDialog(VarnelApp&) {}  // the benchmark opens the window itself
 
 namespace {
 
-// ---- child: the senders -----------------------------------------------------
-
-bool ReadLine(int fd, std::string& line) {
-    line.clear();
-    char c;
-    for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            return false;
-        }
-        if (c == '\n') return true;
-        line += c;
-    }
-}
-
-bool WriteAll(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// "run PORT PERSECOND SECONDS TAG" -> "ACKED P50US P99US FAILED ELAPSED"
-int ChildMain(int cmdFd, int resultFd) {
-    std::string line;
-    while (ReadLine(cmdFd, line)) {
-        if (line == "quit") break;
-        int port = 0;
-        double perSecond = 0, seconds = 0;
-        char tag[32] = {};
-        if (std::sscanf(line.c_str(), "run %d %lf %lf %31s", &port, &perSecond, &seconds, tag) != 4) break;
-        std::vector<testsender::StreamResult> results(8);
-        std::vector<std::thread> threads;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 8; ++i) {
-            threads.emplace_back([&, i] {
-                testsender::StreamPlan plan;
-                plan.setup.name = std::string(tag) + std::to_string(i + 1);
-                plan.setup.mode = 4;
-                plan.setup.sender = 1;
-                plan.setup.valuesPerChannel = 10;
-                plan.setup.types = {0, 4};  // PEAK, LOUDNESS
-                plan.readingsPerSecond = perSecond;
-                plan.seconds = seconds;
-                results[i] = testsender::RunStream("127.0.0.1", port, plan);
-            });
-        }
-        for (auto& t : threads) t.join();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::vector<double> lat;
-        uint64_t acked = 0;
-        int failed = 0;
-        for (const auto& r : results) {
-            acked += r.acknowledged;
-            lat.insert(lat.end(), r.latencyUs.begin(), r.latencyUs.end());
-            failed += r.failed ? 1 : 0;
-            if (r.failed) std::fprintf(stderr, "sender: %s\n", r.error.c_str());
-        }
-        std::sort(lat.begin(), lat.end());
-        const double p50 = lat.empty() ? 0 : lat[lat.size() / 2];
-        const double p99 = lat.empty() ? 0 : lat[std::min(lat.size() - 1, lat.size() * 99 / 100)];
-        char out[160];
-        std::snprintf(out, sizeof out, "%llu %.1f %.1f %d %.3f\n", static_cast<unsigned long long>(acked), p50, p99,
-                      failed, elapsed);
-        if (!WriteAll(resultFd, out)) break;
-    }
-    return 0;
-}
+using benchchild::CpuSeconds;
 
 // ---- parent: the server window -------------------------------------------------
-
-double CpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 // The X server of $DISPLAY (an Xvfb started by xvfb-run), or 0.
 pid_t FindXServer() {
@@ -202,11 +125,8 @@ int PickPort() {
     return port;
 }
 
-struct PhaseResult {
-    bool ok = false;
-    unsigned long long acked = 0;
-    double p50 = 0, p99 = 0, elapsed = 0, cpu = 0, wall = 0, xcpu = -1;
-    int failed = 0;
+struct PhaseResult : benchchild::Phase {
+    double cpu = 0, wall = 0, xcpu = -1;
 };
 
 // Unticks every ticked client-list row through the check box, as a user's click
@@ -223,11 +143,9 @@ void UntickAll(VrnDialog* dlg) {
 }
 
 // Sends the command to the child and runs the event loop until it answers.
-PhaseResult RunPhase(VrnDialog* dlg, pid_t xserver, int cmdFd, int resultFd, int port, double seconds,
+PhaseResult RunPhase(VrnDialog* dlg, pid_t xserver, benchchild::SenderChild& senders, int port, double seconds,
                      const char* tag, bool hideMeters) {
     PhaseResult r;
-    char cmd[128];
-    std::snprintf(cmd, sizeof cmd, "run %d %.3f %.3f %s\n", port, 10.0, seconds, tag);
     wxTimer untick;
     if (hideMeters) {
         untick.Bind(wxEVT_TIMER, [dlg](wxTimerEvent&) { UntickAll(dlg); });
@@ -236,12 +154,10 @@ PhaseResult RunPhase(VrnDialog* dlg, pid_t xserver, int cmdFd, int resultFd, int
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = CpuSeconds();
     const double x0 = ProcessCpuSeconds(xserver);
-    if (!WriteAll(cmdFd, cmd)) return r;
+    if (!senders.SendRun(port, 10.0, seconds, tag)) return r;
     wxGUIEventLoop loop;
-    std::string line;
-    bool got = false;
     std::thread waiter([&] {
-        got = ReadLine(resultFd, line);
+        senders.ReadResult(r);
         wxTheApp->CallAfter([&loop] { loop.Exit(); });
     });
     loop.Run();
@@ -251,8 +167,6 @@ PhaseResult RunPhase(VrnDialog* dlg, pid_t xserver, int cmdFd, int resultFd, int
     const double x1 = ProcessCpuSeconds(xserver);
     r.xcpu = x0 >= 0 && x1 >= 0 ? x1 - x0 : -1;
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!got) return r;
-    r.ok = std::sscanf(line.c_str(), "%llu %lf %lf %d %lf", &r.acked, &r.p50, &r.p99, &r.failed, &r.elapsed) == 5;
     return r;
 }
 
@@ -288,18 +202,13 @@ int main(int argc, char** argv) {
     }
     if (!(seconds > 0)) seconds = 20.0;
 
-    int cmdPipe[2], resultPipe[2];
-    if (pipe(cmdPipe) != 0 || pipe(resultPipe) != 0) return 1;
-    const pid_t child = fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        ::close(cmdPipe[1]);
-        ::close(resultPipe[0]);
-        _exit(ChildMain(cmdPipe[0], resultPipe[1]));
-    }
-    ::close(cmdPipe[0]);
-    ::close(resultPipe[1]);
-    signal(SIGPIPE, SIG_IGN);
+    testsender::SenderSetup base;
+    base.mode = 4;
+    base.sender = 1;
+    base.valuesPerChannel = 10;
+    base.types = {0, 4};  // PEAK, LOUDNESS
+    benchchild::SenderChild senders;
+    if (!senders.Start(base)) return 1;
 
     // The benchmark's own settings and protocol files, never the user's.
     char tmpl[] = "/tmp/varnel-livebench-XXXXXX";
@@ -315,7 +224,7 @@ int main(int argc, char** argv) {
     wxApp::SetInitializerFunction([]() -> wxAppConsole* { return new VarnelApp; });
     if (!wxEntryStart(fakeArgc, fakeArgv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "live_bench: no display (run it under xvfb-run)\n");
-        kill(child, SIGTERM);
+        senders.Stop(true);
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -355,9 +264,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "live_bench: the window could not listen on port %d\n", app.m_port);
         } else {
             RunLoopFor(300);
-            Print("meters visible", RunPhase(dlg, xserver, cmdPipe[1], resultPipe[0], app.m_port, seconds, "V", false));
+            Print("meters visible", RunPhase(dlg, xserver, senders, app.m_port, seconds, "V", false));
             RunLoopFor(1000);  // the sessions end
-            Print("meters hidden", RunPhase(dlg, xserver, cmdPipe[1], resultPipe[0], app.m_port, seconds, "H", true));
+            Print("meters hidden", RunPhase(dlg, xserver, senders, app.m_port, seconds, "H", true));
             RunLoopFor(1000);
             const double c1 = CpuSeconds();
             const auto t1 = std::chrono::steady_clock::now();
@@ -370,9 +279,7 @@ int main(int argc, char** argv) {
         dlg->Destroy();
         RunLoopFor(100);
     }
-    WriteAll(cmdPipe[1], "quit\n");
-    int status = 0;
-    waitpid(child, &status, 0);
+    senders.Stop();
     wxEntryCleanup();
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
     return 0;

@@ -33,81 +33,14 @@
 #include <wx/log.h>
 #include <wx/socket.h>
 
+#include "SenderChild.h"
 #include "SenderProtocol.h"
 #include "SessionServer.h"
 #include "TestSender.h"
 
 namespace {
 
-// ---- child: the senders -----------------------------------------------------
-
-bool ReadLine(int fd, std::string& line) {
-    line.clear();
-    char c;
-    for (;;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            return false;
-        }
-        if (c == '\n') return true;
-        line += c;
-    }
-}
-
-bool WriteAll(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// "run PORT PERSECOND SECONDS TAG" -> "ACKED P50US P99US FAILED ELAPSED"
-int ChildMain(int cmdFd, int resultFd) {
-    std::string line;
-    while (ReadLine(cmdFd, line)) {
-        if (line == "quit") break;
-        int port = 0;
-        double perSecond = 0, seconds = 0;
-        char tag[32] = {};
-        if (std::sscanf(line.c_str(), "run %d %lf %lf %31s", &port, &perSecond, &seconds, tag) != 4) break;
-        std::vector<testsender::StreamResult> results(8);
-        std::vector<std::thread> threads;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 8; ++i) {
-            threads.emplace_back([&, i] {
-                testsender::StreamPlan plan;
-                plan.setup.name = std::string(tag) + std::to_string(i + 1);
-                plan.readingsPerSecond = perSecond;
-                plan.seconds = seconds;
-                results[i] = testsender::RunStream("127.0.0.1", port, plan);
-            });
-        }
-        for (auto& t : threads) t.join();
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::vector<double> lat;
-        uint64_t acked = 0;
-        int failed = 0;
-        for (const auto& r : results) {
-            acked += r.acknowledged;
-            lat.insert(lat.end(), r.latencyUs.begin(), r.latencyUs.end());
-            failed += r.failed ? 1 : 0;
-            if (r.failed) std::fprintf(stderr, "sender: %s\n", r.error.c_str());
-        }
-        std::sort(lat.begin(), lat.end());
-        const double p50 = lat.empty() ? 0 : lat[lat.size() / 2];
-        const double p99 = lat.empty() ? 0 : lat[std::min(lat.size() - 1, lat.size() * 99 / 100)];
-        char out[160];
-        std::snprintf(out, sizeof out, "%llu %.1f %.1f %d %.3f\n", static_cast<unsigned long long>(acked), p50, p99,
-                      failed, elapsed);
-        if (!WriteAll(resultFd, out)) break;
-    }
-    return 0;
-}
+using benchchild::CpuSeconds;
 
 // ---- parent: the servers ----------------------------------------------------
 
@@ -193,39 +126,24 @@ private:
     std::map<wxSocketBase*, SenderProtocol::Decoder> m_decoders;
 };
 
-double CpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-struct PhaseResult {
-    bool ok = false;
-    unsigned long long acked = 0;
-    double p50 = 0, p99 = 0, elapsed = 0, cpu = 0;
-    int failed = 0;
+struct PhaseResult : benchchild::Phase {
+    double cpu = 0;
 };
 
 // Sends the command to the child and runs a real event loop (as the server
 // window's modal loop would) until the child answers.
-PhaseResult RunPhase(int cmdFd, int resultFd, int port, double perSecond, double seconds, const char* tag) {
+PhaseResult RunPhase(benchchild::SenderChild& senders, int port, double perSecond, double seconds, const char* tag) {
     PhaseResult r;
-    char cmd[128];
-    std::snprintf(cmd, sizeof cmd, "run %d %.3f %.3f %s\n", port, perSecond, seconds, tag);
     const double cpu0 = CpuSeconds();
-    if (!WriteAll(cmdFd, cmd)) return r;
+    if (!senders.SendRun(port, perSecond, seconds, tag)) return r;
     wxGUIEventLoop loop;
-    std::string line;
-    bool got = false;
     std::thread waiter([&] {
-        got = ReadLine(resultFd, line);
+        senders.ReadResult(r);
         wxTheApp->CallAfter([&loop] { loop.Exit(); });
     });
     loop.Run();
     waiter.join();
     r.cpu = CpuSeconds() - cpu0;
-    if (!got) return r;
-    r.ok = std::sscanf(line.c_str(), "%llu %lf %lf %d %lf", &r.acked, &r.p50, &r.p99, &r.failed, &r.elapsed) == 5;
     return r;
 }
 
@@ -243,27 +161,16 @@ void Print(const char* what, const PhaseResult& r) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    int cmdPipe[2], resultPipe[2];
-    if (pipe(cmdPipe) != 0 || pipe(resultPipe) != 0) return 1;
-    const pid_t child = fork();
-    if (child < 0) return 1;
-    if (child == 0) {
-        ::close(cmdPipe[1]);
-        ::close(resultPipe[0]);
-        _exit(ChildMain(cmdPipe[0], resultPipe[1]));
-    }
-    ::close(cmdPipe[0]);
-    ::close(resultPipe[1]);
-    signal(SIGPIPE, SIG_IGN);
+    benchchild::SenderChild senders;
+    if (!senders.Start(testsender::SenderSetup())) return 1;
 
     wxApp::SetInitializerFunction([]() -> wxAppConsole* { return new wxApp; });
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "sessions_bench: no display (run it under xvfb-run)\n");
-        kill(child, SIGTERM);
+        senders.Stop(true);
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    int status = 0;
     {
         char tmpl[] = "/tmp/varnel-bench-XXXXXX";
         const char* dir = mkdtemp(tmpl);
@@ -275,19 +182,18 @@ int main(int argc, char** argv) {
             SessionServer server(effects);
             server.SetLogFolder(dir);
             if (!server.StartOnLoopback()) return 1;
-            Print("server, saturated", RunPhase(cmdPipe[1], resultPipe[0], server.GetPort(), 0, seconds, "S"));
-            Print("server, 8 x 10/s", RunPhase(cmdPipe[1], resultPipe[0], server.GetPort(), 10, seconds, "T"));
+            Print("server, saturated", RunPhase(senders, server.GetPort(), 0, seconds, "S"));
+            Print("server, 8 x 10/s", RunPhase(senders, server.GetPort(), 10, seconds, "T"));
             std::printf("%-26s %llu readings written\n", "", static_cast<unsigned long long>(server.Engine().ReadingsWritten()));
             server.Stop();
         }
         {
             BareServer bare;
             if (!bare.Start()) return 1;
-            Print("bare loop, saturated", RunPhase(cmdPipe[1], resultPipe[0], bare.Port(), 0, seconds, "B"));
-            Print("bare loop, 8 x 10/s", RunPhase(cmdPipe[1], resultPipe[0], bare.Port(), 10, seconds, "C"));
+            Print("bare loop, saturated", RunPhase(senders, bare.Port(), 0, seconds, "B"));
+            Print("bare loop, 8 x 10/s", RunPhase(senders, bare.Port(), 10, seconds, "C"));
         }
-        WriteAll(cmdPipe[1], "quit\n");
-        waitpid(child, &status, 0);
+        senders.Stop();
         // The files are the benchmark's own; remove them.
         wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
     }
