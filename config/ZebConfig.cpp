@@ -143,19 +143,41 @@ wxString XmlSafe(const wxString& s) {
     return r;
 }
 
+// Whether the XML reader that Load uses takes name as an element name. Its
+// rules for letters beyond ASCII are those of the first editions of XML 1.0
+// (for example it refuses U+0132 and U+20AC, and every character beyond the
+// Basic Multilingual Plane), so the reader itself is asked rather than a table
+// kept here that could differ from it.
+bool ReaderAcceptsName(const wxString& name) {
+    const wxString text = "<" + name + "/>";
+    const wxScopedCharBuffer utf8 = text.utf8_str();  // points into text's cache
+    wxLogNull quiet;  // a refusal is the answer, not an error to report
+    wxMemoryInputStream in(utf8.data(), utf8.length());
+    wxXmlDocument doc;
+    return doc.Load(in, "UTF-8") && doc.GetRoot() && doc.GetRoot()->GetName() == name;
+}
+
 // An element name the XML writer can represent and the reader accepts back.
+// ASCII names are decided here; a name with other characters is put to the
+// reader (only when an element is created, so rarely).
 bool IsXmlName(const wxString& name) {
     if (name.empty()) return false;
     bool first = true;
+    bool ascii = true;
     for (wxUniChar c : name) {
         wxUint32 v = c.GetValue();
-        bool letter = (v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || v == '_' || v == ':' ||
-                      (v >= 0xC0 && IsXmlChar(c) && v != 0xD7 && v != 0xF7);
-        bool other = (v >= '0' && v <= '9') || v == '-' || v == '.' || v == 0xB7;
+        if (v >= 0x80) {
+            if (!IsXmlChar(c)) return false;
+            ascii = false;
+            first = false;
+            continue;
+        }
+        bool letter = (v >= 'A' && v <= 'Z') || (v >= 'a' && v <= 'z') || v == '_' || v == ':';
+        bool other = (v >= '0' && v <= '9') || v == '-' || v == '.';
         if (!(letter || (!first && other))) return false;
         first = false;
     }
-    return true;
+    return ascii || ReaderAcceptsName(name);
 }
 
 bool HasElementChildren(const wxXmlNode* node) {
@@ -592,15 +614,16 @@ wxXmlNode* ZebConfig::FindValue(const wxString& group, const wxString& name) con
     return FindNode(MakeGroupPath(group) + MakeKeyName(name));
 }
 
-void ZebConfig::WriteTyped(const wxString& group, const wxString& name, const wxString& text,
+bool ZebConfig::WriteTyped(const wxString& group, const wxString& name, const wxString& text,
                            ZebValueType type) {
-    if (type < 0 || type >= ZEB_TYPE_COUNT) return;
+    if (type < 0 || type >= ZEB_TYPE_COUNT) return false;
     wxXmlNode* node = GetOrCreateNode(MakeGroupPath(group) + MakeKeyName(name));
-    if (!node) return;
+    if (!node) return false;
     node->DeleteAttribute("type");
     node->DeleteAttribute("val");
     node->AddAttribute("type", ZebValueTypeNames[type]);
     node->AddAttribute("val", XmlSafe(text));
+    return true;
 }
 
 bool ZebConfig::ReadText(const wxString& group, const wxString& name, wxString& text) const {
@@ -618,8 +641,8 @@ wxString ZebConfig::ReadCompoundText(const wxString& group, const wxString& name
 
 // --- simple types ----------------------------------------------------------------
 
-void ZebConfig::WriteInt(const wxString& group, const wxString& name, int value) {
-    WriteTyped(group, name, DecimalText(value), ZEB_INT);
+bool ZebConfig::WriteInt(const wxString& group, const wxString& name, int value) {
+    return WriteTyped(group, name, DecimalText(value), ZEB_INT);
 }
 
 int& ZebConfig::ReadInt(const wxString& group, const wxString& name, int& value, bool writeDefault) {
@@ -631,8 +654,8 @@ int& ZebConfig::ReadInt(const wxString& group, const wxString& name, int& value,
     return value;
 }
 
-void ZebConfig::WriteInt64(const wxString& group, const wxString& name, wxInt64 value) {
-    WriteTyped(group, name, DecimalText(value), ZEB_INT64);
+bool ZebConfig::WriteInt64(const wxString& group, const wxString& name, wxInt64 value) {
+    return WriteTyped(group, name, DecimalText(value), ZEB_INT64);
 }
 
 wxInt64& ZebConfig::ReadInt64(const wxString& group, const wxString& name, wxInt64& value,
@@ -645,8 +668,8 @@ wxInt64& ZebConfig::ReadInt64(const wxString& group, const wxString& name, wxInt
     return value;
 }
 
-void ZebConfig::WriteFloat(const wxString& group, const wxString& name, float value) {
-    WriteTyped(group, name, FixedText(static_cast<double>(value)), ZEB_FLOAT);
+bool ZebConfig::WriteFloat(const wxString& group, const wxString& name, float value) {
+    return WriteTyped(group, name, FixedText(static_cast<double>(value)), ZEB_FLOAT);
 }
 
 float& ZebConfig::ReadFloat(const wxString& group, const wxString& name, float& value,
@@ -659,8 +682,8 @@ float& ZebConfig::ReadFloat(const wxString& group, const wxString& name, float& 
     return value;
 }
 
-void ZebConfig::WriteDouble(const wxString& group, const wxString& name, double value) {
-    WriteTyped(group, name, FixedText(value), ZEB_DOUBLE);
+bool ZebConfig::WriteDouble(const wxString& group, const wxString& name, double value) {
+    return WriteTyped(group, name, FixedText(value), ZEB_DOUBLE);
 }
 
 double& ZebConfig::ReadDouble(const wxString& group, const wxString& name, double& value,
@@ -673,8 +696,8 @@ double& ZebConfig::ReadDouble(const wxString& group, const wxString& name, doubl
     return value;
 }
 
-void ZebConfig::WriteBool(const wxString& group, const wxString& name, bool value) {
-    WriteTyped(group, name, value ? "1" : "0", ZEB_BOOL);
+bool ZebConfig::WriteBool(const wxString& group, const wxString& name, bool value) {
+    return WriteTyped(group, name, value ? "1" : "0", ZEB_BOOL);
 }
 
 bool& ZebConfig::ReadBool(const wxString& group, const wxString& name, bool& value,
@@ -687,8 +710,8 @@ bool& ZebConfig::ReadBool(const wxString& group, const wxString& name, bool& val
     return value;
 }
 
-void ZebConfig::WriteString(const wxString& group, const wxString& name, const wxString& value) {
-    WriteTyped(group, name, value, ZEB_STRING);
+bool ZebConfig::WriteString(const wxString& group, const wxString& name, const wxString& value) {
+    return WriteTyped(group, name, value, ZEB_STRING);
 }
 
 wxString& ZebConfig::ReadString(const wxString& group, const wxString& name, wxString& value,
@@ -697,14 +720,14 @@ wxString& ZebConfig::ReadString(const wxString& group, const wxString& name, wxS
     return value;
 }
 
-void ZebConfig::WriteStringArray(const wxString& group, const wxString& name,
+bool ZebConfig::WriteStringArray(const wxString& group, const wxString& name,
                                  const wxArrayString& value) {
     wxString text;
     for (size_t i = 0; i < value.size(); ++i) {
         if (i) text += '|';
         text += value[i];
     }
-    WriteTyped(group, name, text, ZEB_STRINGARRAY);
+    return WriteTyped(group, name, text, ZEB_STRINGARRAY);
 }
 
 // wxStringTokenize's default mode: "a||b" is three fields, a trailing empty field
@@ -719,8 +742,8 @@ wxArrayString& ZebConfig::ReadStringArray(const wxString& group, const wxString&
     return value;
 }
 
-void ZebConfig::WritePath(const wxString& group, const wxString& name, const wxString& value) {
-    WriteTyped(group, name, value, ZEB_PATH);
+bool ZebConfig::WritePath(const wxString& group, const wxString& name, const wxString& value) {
+    return WriteTyped(group, name, value, ZEB_PATH);
 }
 
 wxString& ZebConfig::ReadPath(const wxString& group, const wxString& name, wxString& value,
@@ -728,8 +751,8 @@ wxString& ZebConfig::ReadPath(const wxString& group, const wxString& name, wxStr
     return ReadString(group, name, value, writeDefault);
 }
 
-void ZebConfig::WriteFilename(const wxString& group, const wxString& name, const wxString& value) {
-    WriteTyped(group, name, value, ZEB_FILENAME);
+bool ZebConfig::WriteFilename(const wxString& group, const wxString& name, const wxString& value) {
+    return WriteTyped(group, name, value, ZEB_FILENAME);
 }
 
 wxString& ZebConfig::ReadFilename(const wxString& group, const wxString& name, wxString& value,
@@ -737,13 +760,13 @@ wxString& ZebConfig::ReadFilename(const wxString& group, const wxString& name, w
     return ReadString(group, name, value, writeDefault);
 }
 
-void ZebConfig::WriteIntArray(const wxString& group, const wxString& name, const wxArrayInt& value) {
+bool ZebConfig::WriteIntArray(const wxString& group, const wxString& name, const wxArrayInt& value) {
     wxString text;
     for (size_t i = 0; i < value.size(); ++i) {
         if (i) text += '|';
         text += DecimalText(value[i]);
     }
-    WriteTyped(group, name, text, ZEB_INTARRAY);
+    return WriteTyped(group, name, text, ZEB_INTARRAY);
 }
 
 wxArrayInt& ZebConfig::ReadIntArray(const wxString& group, const wxString& name, wxArrayInt& value,
@@ -763,11 +786,11 @@ wxArrayInt& ZebConfig::ReadIntArray(const wxString& group, const wxString& name,
 // flag set (so a missing value appears as an empty "String" element), converts
 // it when it is not empty, and otherwise writes the caller's value when asked to.
 
-void ZebConfig::WriteColor(const wxString& group, const wxString& name, const wxColour& value) {
+bool ZebConfig::WriteColor(const wxString& group, const wxString& name, const wxColour& value) {
     // An invalid colour has no components; it is stored empty and reads back unchanged.
-    WriteTyped(group, name,
-               value.IsOk() ? JoinFields({value.Red(), value.Green(), value.Blue()}) : wxString(),
-               ZEB_COLOR);
+    return WriteTyped(group, name,
+                      value.IsOk() ? JoinFields({value.Red(), value.Green(), value.Blue()}) : wxString(),
+                      ZEB_COLOR);
 }
 
 wxColour& ZebConfig::ReadColor(const wxString& group, const wxString& name, wxColour& value,
@@ -800,7 +823,7 @@ int StoredWeight(const wxFont& f) {
 
 }  // namespace
 
-void ZebConfig::WriteFont(const wxString& group, const wxString& name, const wxFont& value) {
+bool ZebConfig::WriteFont(const wxString& group, const wxString& name, const wxFont& value) {
     wxString text;
     if (value.IsOk()) {
         int family = value.GetFamily();
@@ -810,7 +833,7 @@ void ZebConfig::WriteFont(const wxString& group, const wxString& name, const wxF
                            value.GetUnderlined() ? 1 : 0}) +
                "," + value.GetFaceName();
     }
-    WriteTyped(group, name, text, ZEB_FONT);
+    return WriteTyped(group, name, text, ZEB_FONT);
 }
 
 wxFont& ZebConfig::ReadFont(const wxString& group, const wxString& name, wxFont& value,
@@ -846,7 +869,7 @@ wxFont& ZebConfig::ReadFont(const wxString& group, const wxString& name, wxFont&
     return value;
 }
 
-void ZebConfig::WriteBlob(const wxString& group, const wxString& name, const wxMemoryBuffer& value) {
+bool ZebConfig::WriteBlob(const wxString& group, const wxString& name, const wxMemoryBuffer& value) {
     static const char digits[] = "0123456789abcdef";
     const unsigned char* p = static_cast<const unsigned char*>(value.GetData());
     std::string hex;
@@ -855,7 +878,7 @@ void ZebConfig::WriteBlob(const wxString& group, const wxString& name, const wxM
         hex += digits[p[i] >> 4];
         hex += digits[p[i] & 15];
     }
-    WriteTyped(group, name, wxString(hex.data(), hex.size()), ZEB_BLOB);
+    return WriteTyped(group, name, wxString(hex.data(), hex.size()), ZEB_BLOB);
 }
 
 // Two characters per byte (a single last character on its own). A piece that
@@ -884,11 +907,11 @@ wxMemoryBuffer& ZebConfig::ReadBlob(const wxString& group, const wxString& name,
     return value;
 }
 
-void ZebConfig::WriteWindowPos(const wxString& group, const wxString& name, const ZebWindowPos& value) {
-    WriteTyped(group, name,
-               JoinFields({value.x, value.y, value.width, value.height, value.maximized,
-                           value.active ? 1 : 0, value.visible ? 1 : 0}),
-               ZEB_WINDOWPOS);
+bool ZebConfig::WriteWindowPos(const wxString& group, const wxString& name, const ZebWindowPos& value) {
+    return WriteTyped(group, name,
+                      JoinFields({value.x, value.y, value.width, value.height, value.maximized,
+                                  value.active ? 1 : 0, value.visible ? 1 : 0}),
+                      ZEB_WINDOWPOS);
 }
 
 bool ZebConfig::ReadWindowPos(const wxString& group, const wxString& name, ZebWindowPos& value) {
@@ -907,8 +930,8 @@ bool ZebConfig::ReadWindowPos(const wxString& group, const wxString& name, ZebWi
     return true;
 }
 
-void ZebConfig::WriteSize(const wxString& group, const wxString& name, const wxSize& value) {
-    WriteTyped(group, name, JoinFields({value.x, value.y}), ZEB_SIZE);
+bool ZebConfig::WriteSize(const wxString& group, const wxString& name, const wxSize& value) {
+    return WriteTyped(group, name, JoinFields({value.x, value.y}), ZEB_SIZE);
 }
 
 wxSize& ZebConfig::ReadSize(const wxString& group, const wxString& name, wxSize& value,
@@ -923,8 +946,8 @@ wxSize& ZebConfig::ReadSize(const wxString& group, const wxString& name, wxSize&
     return value;
 }
 
-void ZebConfig::WritePoint(const wxString& group, const wxString& name, const wxPoint& value) {
-    WriteTyped(group, name, JoinFields({value.x, value.y}), ZEB_POINT);
+bool ZebConfig::WritePoint(const wxString& group, const wxString& name, const wxPoint& value) {
+    return WriteTyped(group, name, JoinFields({value.x, value.y}), ZEB_POINT);
 }
 
 wxPoint& ZebConfig::ReadPoint(const wxString& group, const wxString& name, wxPoint& value,
@@ -939,8 +962,8 @@ wxPoint& ZebConfig::ReadPoint(const wxString& group, const wxString& name, wxPoi
     return value;
 }
 
-void ZebConfig::WriteRect(const wxString& group, const wxString& name, const wxRect& value) {
-    WriteTyped(group, name, JoinFields({value.x, value.y, value.width, value.height}), ZEB_RECT);
+bool ZebConfig::WriteRect(const wxString& group, const wxString& name, const wxRect& value) {
+    return WriteTyped(group, name, JoinFields({value.x, value.y, value.width, value.height}), ZEB_RECT);
 }
 
 wxRect& ZebConfig::ReadRect(const wxString& group, const wxString& name, wxRect& value,
@@ -955,10 +978,10 @@ wxRect& ZebConfig::ReadRect(const wxString& group, const wxString& name, wxRect&
     return value;
 }
 
-void ZebConfig::WriteDateTime(const wxString& group, const wxString& name, const wxDateTime& value) {
+bool ZebConfig::WriteDateTime(const wxString& group, const wxString& name, const wxDateTime& value) {
     // An invalid date has no text; it is stored empty and reads back unchanged.
-    WriteTyped(group, name, value.IsValid() ? value.Format("%Y-%m-%d|%H:%M:%S") : wxString(),
-               ZEB_DATETIME);
+    return WriteTyped(group, name, value.IsValid() ? value.Format("%Y-%m-%d|%H:%M:%S") : wxString(),
+                      ZEB_DATETIME);
 }
 
 // All six parts are checked before the date is touched and then set in one

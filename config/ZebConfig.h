@@ -153,79 +153,84 @@ public:
     // than Load accepts (63 segments).
     wxXmlNode* GetOrCreateNode(const wxString& path);
     // Stores text as the value's "val" and the type's name as its "type"
-    // (attributes "type" then "val", after any others the element has).
-    void WriteTyped(const wxString& group, const wxString& name, const wxString& text,
+    // (attributes "type" then "val", after any others the element has). False,
+    // and nothing stored, when the group or name has a segment that the XML
+    // reader would refuse when the file is loaded again (see GetOrCreateNode):
+    // a saved file must always load.
+    bool WriteTyped(const wxString& group, const wxString& name, const wxString& text,
                     ZebValueType type);
 
-    // Typed writers and readers. A reader assigns the stored value to `value` and
-    // returns it; see the class comment for missing values and writeDefault.
-    void WriteInt(const wxString& group, const wxString& name, int value);
+    // Typed writers and readers. A writer returns what WriteTyped returns. A
+    // reader assigns the stored value to `value` and returns it; see the class
+    // comment for missing values and writeDefault.
+    bool WriteInt(const wxString& group, const wxString& name, int value);
     int& ReadInt(const wxString& group, const wxString& name, int& value, bool writeDefault = false);
-    void WriteInt64(const wxString& group, const wxString& name, wxInt64 value);
+    bool WriteInt64(const wxString& group, const wxString& name, wxInt64 value);
     wxInt64& ReadInt64(const wxString& group, const wxString& name, wxInt64& value,
                        bool writeDefault = false);
-    void WriteFloat(const wxString& group, const wxString& name, float value);  // "%f"
+    bool WriteFloat(const wxString& group, const wxString& name, float value);  // "%f"
     float& ReadFloat(const wxString& group, const wxString& name, float& value,
                      bool writeDefault = false);
-    void WriteDouble(const wxString& group, const wxString& name, double value);  // "%f"
+    bool WriteDouble(const wxString& group, const wxString& name, double value);  // "%f"
     double& ReadDouble(const wxString& group, const wxString& name, double& value,
                        bool writeDefault = false);
-    void WriteBool(const wxString& group, const wxString& name, bool value);  // "1" / "0"
+    bool WriteBool(const wxString& group, const wxString& name, bool value);  // "1" / "0"
     bool& ReadBool(const wxString& group, const wxString& name, bool& value,
                    bool writeDefault = false);  // true only for a leading number of exactly 1
-    void WriteString(const wxString& group, const wxString& name, const wxString& value);
+    bool WriteString(const wxString& group, const wxString& name, const wxString& value);
     wxString& ReadString(const wxString& group, const wxString& name, wxString& value,
                          bool writeDefault = false);
     // Elements joined by "|", not escaped; reading splits at "|" (an element
     // holding "|" comes back as two) and drops a trailing empty element.
-    void WriteStringArray(const wxString& group, const wxString& name, const wxArrayString& value);
+    bool WriteStringArray(const wxString& group, const wxString& name, const wxArrayString& value);
     wxArrayString& ReadStringArray(const wxString& group, const wxString& name, wxArrayString& value,
                                    bool writeDefault = false);
-    void WritePath(const wxString& group, const wxString& name, const wxString& value);
+    bool WritePath(const wxString& group, const wxString& name, const wxString& value);
     wxString& ReadPath(const wxString& group, const wxString& name, wxString& value,
                        bool writeDefault = false);
-    void WriteFilename(const wxString& group, const wxString& name, const wxString& value);
+    bool WriteFilename(const wxString& group, const wxString& name, const wxString& value);
     wxString& ReadFilename(const wxString& group, const wxString& name, wxString& value,
                            bool writeDefault = false);
     // "r,g,b"; reading takes each field modulo 256 and makes the colour opaque.
-    void WriteColor(const wxString& group, const wxString& name, const wxColour& value);
+    bool WriteColor(const wxString& group, const wxString& name, const wxColour& value);
     wxColour& ReadColor(const wxString& group, const wxString& name, wxColour& value,
                         bool writeDefault = false);
     // "size,family,style,weight,underlined,face" with the classic font codes
     // (family 70-76, style 90/93/94, weight 90 normal/91 light/92 bold); reading
     // accepts these and the numeric weights 1-1000. Needs wx core (fontconfig).
-    void WriteFont(const wxString& group, const wxString& name, const wxFont& value);
+    bool WriteFont(const wxString& group, const wxString& name, const wxFont& value);
     wxFont& ReadFont(const wxString& group, const wxString& name, wxFont& value,
                      bool writeDefault = false);
     // Lower-case hex, two digits per byte. Reading appends to the buffer.
-    void WriteBlob(const wxString& group, const wxString& name, const wxMemoryBuffer& value);
+    bool WriteBlob(const wxString& group, const wxString& name, const wxMemoryBuffer& value);
     wxMemoryBuffer& ReadBlob(const wxString& group, const wxString& name, wxMemoryBuffer& value);
     // False (record unchanged) unless exactly seven fields are stored. An x or y
     // of -32000 (a minimised window) reads as 100.
-    void WriteWindowPos(const wxString& group, const wxString& name, const ZebWindowPos& value);
+    bool WriteWindowPos(const wxString& group, const wxString& name, const ZebWindowPos& value);
     bool ReadWindowPos(const wxString& group, const wxString& name, ZebWindowPos& value);
-    void WriteSize(const wxString& group, const wxString& name, const wxSize& value);
+    bool WriteSize(const wxString& group, const wxString& name, const wxSize& value);
     wxSize& ReadSize(const wxString& group, const wxString& name, wxSize& value,
                      bool writeDefault = false);
-    void WritePoint(const wxString& group, const wxString& name, const wxPoint& value);
+    bool WritePoint(const wxString& group, const wxString& name, const wxPoint& value);
     wxPoint& ReadPoint(const wxString& group, const wxString& name, wxPoint& value,
                        bool writeDefault = false);
-    void WriteRect(const wxString& group, const wxString& name, const wxRect& value);
+    bool WriteRect(const wxString& group, const wxString& name, const wxRect& value);
     wxRect& ReadRect(const wxString& group, const wxString& name, wxRect& value,
                      bool writeDefault = false);
-    void WriteIntArray(const wxString& group, const wxString& name, const wxArrayInt& value);
+    bool WriteIntArray(const wxString& group, const wxString& name, const wxArrayInt& value);
     wxArrayInt& ReadIntArray(const wxString& group, const wxString& name, wxArrayInt& value,
                              bool writeDefault = false);
     // Local time as "YYYY-MM-DD|HH:MM:SS". Reading checks all six fields and
     // sets the date in one step (milliseconds kept); bad text leaves it unchanged.
-    void WriteDateTime(const wxString& group, const wxString& name, const wxDateTime& value);
+    bool WriteDateTime(const wxString& group, const wxString& name, const wxDateTime& value);
     wxDateTime& ReadDateTime(const wxString& group, const wxString& name, wxDateTime& value,
                              bool writeDefault = false);
 
     // Window helpers (UI thread, display needed). StoreWindow un-maximises a
-    // maximised window to measure its normal position and size. RestoreWindow
+    // maximised window to measure its normal position and size, and returns
+    // what WriteWindowPos returns (false without a window). RestoreWindow
     // returns false and leaves the window alone when nothing valid is stored.
-    void StoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win);
+    bool StoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win);
     bool RestoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win);
 
     // The value's ZebValueType from its "type"; -1 when missing, a group, or unknown.

@@ -7,8 +7,8 @@
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 
-void ZebConfig::StoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win) {
-    if (!win) return;
+bool ZebConfig::StoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win) {
+    if (!win) return false;
     ZebWindowPos pos;
     pos.active = win->IsActive();
     pos.visible = win->IsShown();
@@ -25,7 +25,7 @@ void ZebConfig::StoreWindow(const wxString& group, const wxString& name, wxTopLe
     pos.y = at.y;
     pos.width = size.x;
     pos.height = size.y;
-    WriteWindowPos(group, name, pos);
+    return WriteWindowPos(group, name, pos);
 }
 
 bool ZebConfig::RestoreWindow(const wxString& group, const wxString& name, wxTopLevelWindow* win) {

@@ -141,9 +141,7 @@ wxString Field(const wxString& text, size_t n, wxUniChar sep) {
 void AppendFigure(std::string& out, float v) {
     out += '|';
     if (v == NO_VALUE || !std::isfinite(v)) return;
-    char buf[64];
-    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 1);
-    out.append(buf, r.ptr);
+    out += FigureText(v);
 }
 
 std::string Utf8(const wxString& s) {

@@ -1,6 +1,7 @@
 #include "LoudnessStats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -330,6 +331,16 @@ wxString FormatRangeTime(int64_t ms) {
     int64_t s = ms / 1000;
     return wxString::Format("%s%02lld:%02lld:%02lld", sign, static_cast<long long>(ms / 3600000),
                             static_cast<long long>((s % 3600) / 60), static_cast<long long>(s % 60));
+}
+
+std::string FigureText(float value) {
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 1);
+    std::string text(buf, r.ptr);
+    // -0.04 and -0.0 round to a zero that keeps its sign.
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 std::array<wxString, 3> RangeTimeTexts(int start, int end) {

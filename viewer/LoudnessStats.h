@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CurveListData.h"
@@ -154,3 +155,8 @@ std::array<wxString, 3> RangeTimeTexts(int start, int end);
 // One time of the time box: milliseconds as "%02d:%02d:%02d", milliseconds
 // dropped, hours not wrapped.
 wxString FormatRangeTime(int64_t ms);
+
+// A figure as the viewer shows and writes it: one decimal, "." as the decimal
+// point whatever the locale ("-23.0", "5.0", "-144.0"). A figure that rounds
+// to zero is "0.0", never "-0.0". Non-finite values give "inf", "-inf", "nan".
+std::string FigureText(float value);

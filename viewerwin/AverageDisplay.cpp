@@ -125,7 +125,52 @@ void AverageDisplay::SetText(int kind, const wxString& text, int line) {
 
 int AverageDisplay::OnMeasureItem(size_t n) const {
     auto node = m_items.Item(n);
-    return node ? m_lineHeight * node->GetData()->m_lineCount : 0;
+    return node ? LineHeight() * node->GetData()->m_lineCount : 0;
+}
+
+int AverageDisplay::LineHeight() const {
+    if (m_lineHeight == 0) {
+        int w = 0, h = 0, descent = 0;
+        GetTextExtent("ABC", &w, &h, &descent, nullptr, &m_boldFont);
+        m_lineHeight = 2 * h - descent;
+    }
+    return m_lineHeight;
+}
+
+std::vector<wxRect> AverageDisplay::BoxRects(const wxSize& client) const {
+    std::vector<wxRect> rects;
+    rects.reserve(m_items.GetCount());
+    int column = 0, y = 0;
+    for (size_t i = 0; i < m_items.GetCount(); ++i) {
+        const int height = OnMeasureItem(i);
+        if (y > 0 && y + height > client.y) {
+            ++column;
+            y = 0;
+        }
+        rects.emplace_back(column, y, 0, height);  // x holds the column for now
+        y += height;
+    }
+    const int width = column == 0 ? client.x : TextWidth();
+    for (wxRect& r : rects) {
+        r.x *= width;
+        r.width = width;
+    }
+    return rects;
+}
+
+wxSize AverageDisplay::MinClientSizeForBoxes() const {
+    int total = 0, tallest = 0;
+    for (size_t i = 0; i < m_items.GetCount(); ++i) {
+        const int h = OnMeasureItem(i);
+        total += h;
+        tallest = std::max(tallest, h);
+    }
+    const int height = std::max(tallest, std::min(total, kFitLines * LineHeight()));
+    // The columns that height needs; more height never needs more of them (a
+    // column at a greater height starts no later in the sequence of boxes).
+    const std::vector<wxRect> rects = BoxRects(wxSize(TextWidth(), height));
+    const int columns = rects.empty() ? 1 : rects.back().x / TextWidth() + 1;
+    return wxSize(columns * TextWidth(), height);
 }
 
 void AverageDisplay::OnDrawSeparator(wxDC& dc, const wxRect& rect, size_t) const {
@@ -147,7 +192,7 @@ void AverageDisplay::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     const AvListItem* item = node->GetData();
     dc.SetBackgroundMode(wxTRANSPARENT);
     for (int k = 0; k < item->m_lineCount && k < AvListItem::MAX_LINES; ++k) {
-        const int t = rect.y + k * m_lineHeight;
+        const int t = rect.y + k * LineHeight();
         dc.SetFont(m_font);
         dc.SetTextForeground(m_textColour);
         dc.DrawText(item->m_labels[k], rect.x + 4, t);
@@ -155,7 +200,7 @@ void AverageDisplay::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
         wxString value;
         if (item->m_kind == AV_TIME) value = item->m_units[k];
         else if (item->m_values[k] == NO_VALUE) value = "---";
-        else value = wxString::Format("%3.1f", item->m_values[k]);
+        else value = wxString::FromAscii(FigureText(item->m_values[k]).c_str());
         dc.SetFont(m_boldFont);
         dc.SetTextForeground(item->m_colour);
         dc.DrawText(value, rect.x + 4, t + hL - 1);
@@ -169,22 +214,14 @@ void AverageDisplay::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
 }
 
 void AverageDisplay::Render(wxDC& dc) {
-    if (m_lineHeight == 0) {
-        dc.SetFont(m_boldFont);
-        wxCoord w = 0, h = 0, descent = 0;
-        dc.GetTextExtent("ABC", &w, &h, &descent);
-        m_lineHeight = 2 * h - descent;
-    }
     const wxSize size = GetClientSize();
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxBLACK_BRUSH);
     dc.DrawRectangle(0, 0, size.x, size.y);
-    wxRect rect(0, 0, size.x, 0);
-    for (size_t i = 0; i < m_items.GetCount(); ++i) {
-        rect.height = OnMeasureItem(i);
-        OnDrawSeparator(dc, rect, i);
-        OnDrawItem(dc, rect, i);
-        rect.y += rect.height;
+    const std::vector<wxRect> rects = BoxRects(size);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        OnDrawSeparator(dc, rects[i], i);
+        OnDrawItem(dc, rects[i], i);
     }
 }
 

@@ -3,7 +3,14 @@
 // the box's colour) and unit. The panel computes nothing: loading a file adds
 // the boxes, the statistics write values and range times into them. None of
 // the setters repaints; the caller refreshes the panel when it is done.
+//
+// Boxes that do not fit below each other in the panel's height continue in a
+// further column to the right (a box is never split); MinClientSizeForBoxes
+// is the smallest client size at which every box is visible, which the viewer
+// makes the panel's minimum.
 #pragma once
+
+#include <vector>
 
 #include <wx/control.h>
 #include <wx/font.h>
@@ -53,16 +60,33 @@ public:
     // Draws the whole panel into dc (client size); the paint handler uses it.
     void Render(wxDC& dc);
 
+    // Pitch of one line: twice the bold font's height less its descent,
+    // measured once with the panel's font.
+    int LineHeight() const;
+    // Where each box lies in a client area of this size, in box order: top to
+    // bottom, and when the next box would reach below the bottom, at the top
+    // of a further column of TextWidth() (a box taller than the area still
+    // starts a column of its own). A single column is as wide as the area.
+    std::vector<wxRect> BoxRects(const wxSize& client) const;
+    // The smallest client size at which BoxRects puts every box wholly inside:
+    // one column as tall as the boxes while they take at most kFitLines lines,
+    // else kFitLines lines (or the tallest box) high with as many columns as
+    // that needs. Width at least TextWidth(); height 0 without boxes.
+    wxSize MinClientSizeForBoxes() const;
+    // Lines that stand in one column at the smallest size: the boxes of a file
+    // with a peak and a loudness channel (1 + 3) and the time box (3).
+    static constexpr int kFitLines = 7;
+
     bool m_showLufs;  // unit of the second line of loudness boxes added while set
     avList m_items;   // owned
     wxColour m_textColour;
-    int m_lineHeight;  // measured at the first paint
+    mutable int m_lineHeight;  // measured at its first use
     wxFont m_font;
     wxFont m_boldFont;
 
     // The narrowest width at which every label, value with its unit, and time
     // fits in the panel's fonts (never below 70): the system font on GTK is wider
-    // than the 70 pixels the panel was laid out for.
+    // than the 70 pixels the panel was laid out for. The width of one column.
     int TextWidth() const;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "ZebConfig.h"
@@ -33,6 +34,7 @@ int ImportPlotIndex(size_t plot1Files, size_t plot2Files, int choice) {
 }
 
 wxString ImportStartFolder(const wxString& importPath) {
+    if (!importPath.empty() && wxFileName::DirExists(importPath)) return importPath;
     const size_t slash = importPath.rfind('/');
     return slash == wxString::npos ? wxString() : importPath.substr(0, slash);
 }

@@ -63,8 +63,10 @@ struct ImportSettings {
 // holds files or when its item was chosen, else plot 1 (a cancelled choice too).
 int ImportPlotIndex(size_t plot1Files, size_t plot2Files, int choice);
 
-// The folder part of the "ImportPath" setting: everything before its last "/"
-// (empty when it has none).
+// Start folder of the file dialog from the "ImportPath" setting: the setting
+// itself when it names an existing folder (the settings dialog stores a
+// folder there), else its folder part, everything before its last "/" (the
+// first import stores the chosen list there); empty when it has none.
 wxString ImportStartFolder(const wxString& importPath);
 
 // What one run of the command did.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "LoudnessStats.h"
 #include "PlotView.h"
 #include "VarnelApp.h"
 #include "ViewerText.h"
@@ -105,7 +106,7 @@ wxString MyPlotFrame::GetHotSpotText(int x, int y) {
     const int64_t sec = secondsAt(x);
     float level = LevelAtRow(y);
     if (m_offset9dB) level += 9.0f;
-    wxString text = wxString::Format("%2.1f dB\n", level) + ClockText(sec);
+    wxString text = wxString::FromAscii(FigureText(level).c_str()) + " dB\n" + ClockText(sec);
     if (m_view && m_view->m_pressX != -1) {
         const int a = m_view->GetViewStart().x + m_view->m_pressX - m_plotPadX;
         const int64_t span = std::llabs(sec - secondsAt(a));

@@ -42,6 +42,7 @@ const wxColour kTextColour(255, 255, 220);
 const wxColour kInfoBackColour(32, 32, 48);
 const char* const kAverageItems[] = {"Off", "8", "15", "30", "60", "90", "120", "150", "180", "210", "240"};
 constexpr int kAverageItemCount = 11;
+constexpr int kValuesMinHeight = 150;  // a values panel's height as created
 
 }  // namespace
 
@@ -295,7 +296,7 @@ void VrnViewerDlg::CreateControls() {
         v->SetToolTip(_("Average value in time range"));
         v->SetBackgroundColour(*wxBLACK);
         v->Enable(false);
-        v->SetMinSize(wxSize(v->TextWidth(), 150));
+        v->SetMinSize(wxSize(v->TextWidth(), kValuesMinHeight));
         return v;
     };
     auto makePlot = [&](int id) {
@@ -633,13 +634,30 @@ void VrnViewerDlg::ShowPlot2(bool show) {
     wxWindowUpdateLocker freeze(this);
     m_plotGrid->Show(m_plot2, show);
     m_plotGrid->Show(m_values2, show);
-    // The second plot row needs room of its own: the window grows to its new
-    // minimum when it is smaller, and keeps its size otherwise.
+    // The second plot row needs room of its own.
+    FitToMinimum();
+}
+
+void VrnViewerDlg::FitToMinimum() {
+    // The window grows to its new minimum when it is smaller, and keeps its
+    // size otherwise.
     const wxSize min = GetSizer()->GetMinSize();
     SetMinClientSize(min);
     const wxSize client = GetClientSize();
     if (client.x < min.x || client.y < min.y) SetClientSize(wxSize(std::max(client.x, min.x), std::max(client.y, min.y)));
     m_plot1->GetParent()->Layout();
+}
+
+void VrnViewerDlg::FitValuesPanels() {
+    // Each panel is at least as large as it was created and large enough for
+    // every one of its boxes (see AverageDisplay::MinClientSizeForBoxes); the
+    // window's minimum follows, so no box is ever cut off.
+    for (AverageDisplay* v : {m_values1, m_values2}) {
+        const wxSize boxes = v->ClientToWindowSize(v->MinClientSizeForBoxes());
+        v->SetMinSize(wxSize(std::max(v->TextWidth(), boxes.x), std::max(kValuesMinHeight, boxes.y)));
+        v->InvalidateBestSize();
+    }
+    FitToMinimum();
 }
 
 void VrnViewerDlg::ClearPlot(int plot) {
@@ -710,18 +728,30 @@ void VrnViewerDlg::AddFileToPlot(int plot) {
     AverageDisplay* values = Values(plot);
     for (unsigned i = 0; i < list->GetCount(); ++i)
         if (list->GetString(i).IsSameAs(text, false)) return;
-    if (!IsSameSource(text, plot)) ClearPlot(plot);
+    const bool replaced = !IsSameSource(text, plot);
+    if (replaced) ClearPlot(plot);
+    // A file of another source has emptied the plot before it is read: when it
+    // cannot be read, the plot and its values panel show the empty plot at once.
+    auto refused = [&](const char* message) {
+        if (replaced) {
+            values->Clear();
+            FitValuesPanels();
+            values->Refresh();
+            plotFrame->RefreshAll();
+        }
+        ShowMessage(message, "Error");
+    };
 
     wxFileName resolved(PathOfEntry(text));
     resolved.MakeAbsolute();
     const wxString path = resolved.GetFullPath();
     DataLogFile file;
     if (!file.Open(path, 1)) {
-        ShowMessage("Could not open file!", "Error");
+        refused("Could not open file!");
         return;
     }
     if (file.ReadHeader() != 0) {
-        ShowMessage("Could not read from file!", "Error");
+        refused("Could not read from file!");
         return;
     }
     auto* data = new CurveListData;
@@ -760,6 +790,7 @@ void VrnViewerDlg::AddFileToPlot(int plot) {
         }
     }
     values->AddItem(AV_TIME);
+    FitValuesPanels();
     plotFrame->RefreshAll();
     UpdateAverages(plot == 2 ? 1 : 0);
 }
@@ -803,6 +834,7 @@ void VrnViewerDlg::ClearPlots() {
     m_values1->Refresh();
     m_values2->Refresh();
     ShowPlot2(false);
+    FitValuesPanels();
     m_plot1->RefreshAll();
     m_plot2->RefreshAll();
 }
@@ -1006,6 +1038,8 @@ void VrnViewerDlg::OnSettings(wxCommandEvent&) {
     Settings dlg(this, Settings::ID_SETTINGS, _("Settings"), wxDefaultPosition, wxSize(400, 300),
                  wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     dlg.m_logPath = app.m_logPath;
+    dlg.m_importPath = app.m_importPath;
+    dlg.m_importOutPath = app.m_importOutPath;
     dlg.m_logScale = app.m_logScale;
     dlg.m_showMarker = app.m_showMarker;
     dlg.m_showAsLUFS = app.m_showAsLUFS ? 1 : 0;
@@ -1039,10 +1073,22 @@ void VrnViewerDlg::OnSettings(wxCommandEvent&) {
         p->SetOffset9dB(app.m_offset9dB);
         p->RefreshAll();
     }
+    const wxString oldLogPath = m_logPath;
     app.m_logPath = ServerText::FolderFromDialog(dlg.m_logPath);
     m_logPath = app.m_logPath;
+    // As the server edition does: the import reads both folders.
+    app.m_importPath = ServerText::FolderFromDialog(dlg.m_importPath);
+    app.m_importOutPath = ServerText::FolderFromDialog(dlg.m_importOutPath);
+    // Listing by date: the file list shows the chosen day of the folder now
+    // set (its entries are names inside that folder), also after a switch
+    // from the file selector, which left the list empty.
+    const bool folderChanged = LogFolderForListing(m_logPath) != LogFolderForListing(oldLogPath);
+    if (!app.m_useFileselector && (folderChanged || app.m_useFileselector != wasFileSelector))
+        ListFilesForDate(m_calendar->GetDate());
     ZebConfig& c = app.m_config;
     c.WriteString(VARNEL_CONFIG_GROUP, "LogPath", app.m_logPath);
+    c.WriteString(VARNEL_CONFIG_GROUP, "ImportPath", app.m_importPath);
+    c.WriteString(VARNEL_CONFIG_GROUP, "ImportOutPath", app.m_importOutPath);
     c.WriteBool(VARNEL_CONFIG_GROUP, "LogScale", app.m_logScale);
     c.WriteBool(VARNEL_CONFIG_GROUP, "ShowMarker", app.m_showMarker);
     c.WriteInt(VARNEL_CONFIG_GROUP, "MarkerPos", app.m_markerPos);

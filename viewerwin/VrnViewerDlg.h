@@ -251,6 +251,10 @@ private:
     wxListBox* PlotList(int plot) const { return plot == 2 ? m_plot2List : m_plot1List; }
     AverageDisplay* Values(int plot) const { return plot == 2 ? m_values2 : m_values1; }
     void ShowPlot2(bool show);
+    // The values panels' minimum sizes from their boxes, then FitToMinimum.
+    void FitValuesPanels();
+    // The window's minimum from its sizer; a smaller window grows to it.
+    void FitToMinimum();
     void ClearPlot(int plot);
     void OnPlotFileSelected(int plot);
     void ApplyStyle();

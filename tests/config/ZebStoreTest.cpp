@@ -165,14 +165,14 @@ TEST(ZebDocument, OddKeysNeverBreakTheFile) {
     int v = 0;
     EXPECT_EQ(cfg.ReadInt("Internal", "Port", v), 5);
     const std::string before = DocText(cfg);
-    cfg.WriteInt("Internal", "a<b", 1);
-    cfg.WriteInt("Internal", "1st", 1);
-    cfg.WriteInt("", "", 1);
+    EXPECT_FALSE(cfg.WriteInt("Internal", "a<b", 1));
+    EXPECT_FALSE(cfg.WriteInt("Internal", "1st", 1));
+    EXPECT_FALSE(cfg.WriteInt("", "", 1));
     wxString tooDeep;
     for (int i = 0; i < 63; ++i) tooDeep += "d/";
-    cfg.WriteInt(tooDeep, "x", 1);  // deeper than a file may nest
+    EXPECT_FALSE(cfg.WriteInt(tooDeep, "x", 1));  // deeper than a file may nest
     EXPECT_EQ(DocText(cfg), before);
-    cfg.WriteInt(tooDeep.Mid(2), "x", 1);  // as deep as it may
+    EXPECT_TRUE(cfg.WriteInt(tooDeep.Mid(2), "x", 1));  // as deep as it may
     EXPECT_NE(DocText(cfg), before);
 
     // Texts keep markup, quotes and line breaks; characters XML 1.0 cannot hold
@@ -185,6 +185,53 @@ TEST(ZebDocument, OddKeysNeverBreakTheFile) {
     EXPECT_EQ(back.GetEntryType(tooDeep.Mid(2), "x"), ZEB_INT);
     wxString got;
     EXPECT_EQ(back.ReadString("Internal", "Text", got), wxString::FromUTF8("<a & \"b\" 'c'>\n\tx\r\n\xC3\xA4"));
+}
+
+// Names beyond ASCII: the XML reader takes only some letters (the older XML
+// 1.0 tables; nothing beyond the Basic Multilingual Plane). A name it would
+// refuse is refused when written, in a group as well as in a name, so that a
+// saved file always loads again; every name it takes is kept.
+TEST(ZebDocument, NamesTheReaderRefusesAreNotWritten) {
+    TempDir dir;
+    ZebConfig cfg("");
+    ASSERT_TRUE(cfg.WriteInt("Internal", "Port", 1));
+    const std::string before = DocText(cfg);
+    const struct {
+        const char* group;
+        const char* name;  // UTF-8
+    } refused[] = {
+        {"Internal", "\xC4\xB2"},            // U+0132, a ligature letter
+        {"Internal", "Price\xE2\x82\xAC"},   // U+20AC, the euro sign
+        {"Internal", "\xF0\x9F\x98\x80"},    // U+1F600, beyond the BMP
+        {"Gr\xC3\xBC\xC3\x9F\x65/\xC4\xB2", "Port"},  // a group segment the reader refuses
+        {"Internal", "ok/\xC5\x80x"},       // U+0140 inside a nested name
+    };
+    for (const auto& r : refused) {
+        const wxString group = wxString::FromUTF8(r.group), name = wxString::FromUTF8(r.name);
+        SCOPED_TRACE(std::string(r.group) + " / " + r.name);
+        EXPECT_FALSE(cfg.WriteInt(group, name, 2));
+        EXPECT_FALSE(cfg.WriteString(group, name, "x"));
+        EXPECT_FALSE(cfg.WriteColor(group, name, wxColour(1, 2, 3)));
+        EXPECT_FALSE(cfg.WriteDateTime(group, name, wxDateTime(1, wxDateTime::Jan, 2020)));
+        int v = 7;
+        EXPECT_EQ(cfg.ReadInt(group, name, v, true), 7) << "a default is not written either";
+        EXPECT_EQ(DocText(cfg), before);
+    }
+    const char* const kept[] = {"Gr\xC3\xB6\xC3\x9F\x65", "na\xC3\xAFve", "\xC3\xA9t\xC3\xA9",
+                                "\xE6\x97\xA5\xE6\x9C\xAC", "\xCE\xB1\xCE\xB2"};
+    for (const char* k : kept) EXPECT_TRUE(cfg.WriteInt("Internal", wxString::FromUTF8(k), 3)) << k;
+
+    for (bool compressed : {false, true}) {
+        cfg.m_compressed = compressed;
+        ASSERT_TRUE(cfg.Save(dir.file("names.zebc")));
+        ZebConfig back("");
+        back.m_compressed = compressed;
+        ASSERT_TRUE(back.Load(dir.file("names.zebc"))) << "the saved file loads again";
+        for (const char* k : kept) {
+            int v = 0;
+            EXPECT_EQ(back.ReadInt("Internal", wxString::FromUTF8(k), v), 3) << k;
+        }
+    }
 }
 
 TEST(ZebDocument, ReadingMissingValuesAndWriteDefault) {

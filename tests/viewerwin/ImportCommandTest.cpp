@@ -185,6 +185,42 @@ TEST_F(ImportFixture, SettingsFoldersAndOutPath) {
     EXPECT_EQ(ImportStartFolder("/a/b\\c/list.csv"), "/a/b\\c");
 }
 
+// "ImportPath" naming a folder (as the settings dialog stores it): the dialog
+// opens in that folder, not in the one above it. A trailing "/" changes nothing.
+TEST_F(ImportFixture, ImportPathNamingAFolderIsTheStartFolder) {
+    TempDir lists;
+    LoadPlot(0, "Studio_2015-04-02_06-00-00.ldf");
+    for (const wxString& setting : {lists.wxPath(), lists.wxPath() + "/"}) {
+        answers.folders.clear();
+        importPath = setting;
+        ImportRun run = Run();
+        ASSERT_EQ(run.outcome.code, ImportOutcome::SAVED);
+        EXPECT_EQ(answers.folders, std::vector<wxString>{setting});
+        EXPECT_EQ(importPath, setting) << "a set ImportPath is kept";
+    }
+    // A file, or a path that does not exist, opens in the folder part.
+    EXPECT_EQ(ImportStartFolder(List()), dir.wxPath());
+    EXPECT_EQ(ImportStartFolder(lists.wxPath() + "/gone"), lists.wxPath());
+}
+
+// Figures that round to zero are written "0.0", never "-0.0" (a true peak of
+// -0.04 dBFS here), as the values panel shows them.
+TEST_F(ImportFixture, FiguresThatRoundToZeroHaveNoSign) {
+    FileSpec spec;
+    spec.fromSec = 6 * 3600;
+    spec.toSec = 6 * 3600 + 1200;
+    spec.sample = [](int ch, uint32_t) { return ch == 0 ? -0.04f : -23.0f; };
+    const auto file = MakeFile(spec);
+    viewer.entries[0].Add("Studio_2015-04-02_06-00-00.ldf");
+    viewer.files[0] = {file.get()};
+    ASSERT_TRUE(WriteFileBytes(dir.file("asrun_2015-04-02.csv"), "2015-04-02 06:05:00|00:10:00|Item|ID1\r\n"));
+    ImportRun run = Run();
+    ASSERT_EQ(run.outcome.code, ImportOutcome::SAVED) << run.outcome.Message();
+    const std::string out = ReadFileBytes(dir.file("asrun_2015-04-02_C.csv"));
+    EXPECT_NE(out.find("|Item|ID1|0.0|0.0|0.0\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("-0.0"), std::string::npos) << out;
+}
+
 // Cancelled file dialog: nothing happens. Another day's plot: "No entries
 // found", no file, the selection stays. A write that fails is reported by name.
 TEST_F(ImportFixture, CancelNoEntriesAndWriteFailure) {

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include <wx/listbox.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include "AverageDisplay.h"
@@ -63,6 +66,34 @@ std::string LoudnessFile(uint32_t fromSec, uint32_t seconds, float loudness = -2
     return f.Bytes();
 }
 
+// A file with a box of every kind: PEAK, QPPM, LOUDNESS without and with
+// sub-second values (log mode 4, five values per second).
+std::string FourChannelFile(uint32_t fromSec, uint32_t seconds) {
+    ldf::File f;
+    f.mode = 4;
+    f.k = 5;
+    f.types = {0, 2, 3, 4};
+    for (uint32_t s = 0; s < seconds; ++s)
+        f.AddMs((fromSec + s) * 1000u, "-9.0;-9.0;-9.0;-9.0;-9.0;-12.0;-12.0;-12.0;-12.0;-12.0;"
+                                       "-21;-21;-21;-21;-21;-23.0;-23.0;-23.0;-23.0;-23.0");
+    return f.Bytes();
+}
+
+// Counts the paint events a window gets, and lets them be painted as usual.
+class PaintCounter : public wxEvtHandler {
+public:
+    explicit PaintCounter(wxWindow* w) : m_window(w) { w->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    ~PaintCounter() override { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    int count = 0;
+
+private:
+    void OnPaint(wxPaintEvent& event) {
+        ++count;
+        event.Skip();
+    }
+    wxWindow* m_window;
+};
+
 struct Messages {
     std::vector<wxString> texts;
 };
@@ -106,6 +137,45 @@ protected:
         dlg->AddFileToPlot(plot);
     }
     void UpdateUI() { dlg->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
+    // "Settings...": edit is applied to the open settings dialog, then OK.
+    void RunSettings(const std::function<void(Settings*)>& edit) {
+        dlg->CallAfter([edit] {
+            Settings* s = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* t = dynamic_cast<Settings*>(w)) s = t;
+            ASSERT_NE(s, nullptr);
+            edit(s);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            s->HandleWindowEvent(ok);
+        });
+        wxCommandEvent click(EVT_KRO_BUTTON, VrnViewerDlg::ID_SETTINGS);
+        dlg->OnSettings(click);
+    }
+    // Every box of both shown values panels lies wholly inside its panel's
+    // client area, and the panel inside the window's client area.
+    void ExpectEveryBoxVisible(const std::string& where) {
+        SCOPED_TRACE(where);
+        dlg->Layout();
+        PumpFor(30);
+        const wxRect window(dlg->ClientToScreen(wxPoint(0, 0)), dlg->GetClientSize());
+        for (AverageDisplay* v : {dlg->m_values1, dlg->m_values2}) {
+            if (!v->IsShown()) continue;
+            const wxSize client = v->GetClientSize();
+            const wxRect onScreen(v->ClientToScreen(wxPoint(0, 0)), client);
+            EXPECT_TRUE(window.Contains(onScreen)) << "panel " << v->GetId() << " at " << onScreen.x << ","
+                                                   << onScreen.y << " " << client.x << "x" << client.y
+                                                   << " outside the window";
+            const std::vector<wxRect> boxes = v->BoxRects(client);
+            ASSERT_EQ(boxes.size(), v->m_items.GetCount());
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                const wxRect& b = boxes[i];
+                EXPECT_TRUE(wxRect(client).Contains(b))
+                    << "panel " << v->GetId() << " box " << i << " (" << b.x << "," << b.y << " " << b.width << "x"
+                    << b.height << ") in " << client.x << "x" << client.y;
+                EXPECT_GE(b.width, v->TextWidth() - 2) << "box " << i << " narrower than its texts";
+            }
+        }
+    }
 
     TempDir dir;
     VrnViewerDlg* dlg = nullptr;
@@ -678,6 +748,115 @@ TEST_F(ViewerTest, ValuesPanelsShowTheCoresFiguresForADraggedRange) {
     EXPECT_EQ(time->m_units[0], "--:--:--");
 }
 
+// A figure that rounds to zero is drawn as 0.0, never -0.0: the panel looks
+// the same for -0.04 and -0.0 as for 0.0.
+TEST_F(ViewerTest, ValuesPanelShowsZeroWithoutSign) {
+    Open();
+    AverageDisplay* panel = dlg->m_values1;
+    panel->Clear();
+    panel->AddItem(AV_TP_MAX);
+    panel->AddItem(AV_LOUDNESS);
+    panel->SetSize(panel->GetBestSize().x + 40, 300);
+    auto render = [&](float v) {
+        panel->SetValue(AV_TP_MAX, v, 0);
+        for (int line = 0; line < 3; ++line) panel->SetValue(AV_LOUDNESS, v, line);
+        wxBitmap bmp(panel->GetClientSize());
+        {
+            wxMemoryDC dc(bmp);
+            panel->Render(dc);
+        }
+        return bmp.ConvertToImage();
+    };
+    const wxImage zero = render(0.0f);
+    for (float v : {-0.04f, -0.0f, -0.049f}) {
+        const wxImage img = render(v);
+        EXPECT_EQ(0, memcmp(img.GetData(), zero.GetData(), 3u * img.GetWidth() * img.GetHeight())) << v;
+    }
+    EXPECT_NE(0, memcmp(render(-0.06f).GetData(), zero.GetData(), 3u * zero.GetWidth() * zero.GetHeight()))
+        << "-0.1 looks different";
+    panel->Clear();
+}
+
+// The values panels are never cut: every box of both panels is visible at the
+// size the window opens with, at the smallest size it allows with one plot and
+// with two, and at a size in between; a file with many boxes too.
+TEST_F(ViewerTest, ValuesPanelsShowEveryBoxAtTheSmallestSizes) {
+    Write("A_2014-05-01_10-00-00.ldf", LoudnessFile(36000, 60));
+    Write("C_2014-05-01_10-00-00.ldf", FourChannelFile(36000, 60));
+    Open();
+    ListDay();
+    Add("A_2014-05-01_10-00-00.ldf", 1);
+    ASSERT_EQ(dlg->m_values1->m_items.GetCount(), 3u);
+    ExpectEveryBoxVisible("one plot, opened size");
+    dlg->SetSize(dlg->GetMinSize());
+    ExpectEveryBoxVisible("one plot, smallest size");
+    dlg->SetSize(wxSize(200, 200));  // refused below the minimum
+    ExpectEveryBoxVisible("one plot, asked for 200 x 200");
+
+    Add("A_2014-05-01_10-00-00.ldf", 2);
+    ExpectEveryBoxVisible("two plots, grown by plot 2");
+    dlg->SetSize(dlg->GetMinSize());
+    ExpectEveryBoxVisible("two plots, smallest size");
+    dlg->SetSize(wxSize(1200, 800));
+    ExpectEveryBoxVisible("two plots, 1200 x 800");
+
+    // Five boxes (nine lines) in plot 2: they take a second column when the
+    // smallest height holds only the boxes of the usual file.
+    Add("C_2014-05-01_10-00-00.ldf", 2);
+    ASSERT_EQ(dlg->m_values2->m_items.GetCount(), 5u);
+    ExpectEveryBoxVisible("many boxes, grown");
+    dlg->SetSize(dlg->GetMinSize());
+    ExpectEveryBoxVisible("many boxes, smallest size");
+    const wxImage shot = testsupport::CaptureScreen(dlg);
+    ASSERT_TRUE(shot.IsOk());
+    EXPECT_TRUE(testsupport::SaveArtifact(shot, IsViewerEdition() ? "viewer_minimum_two_plots_viewer_edition.png"
+                                                                  : "viewer_minimum_two_plots_server_edition.png"));
+    Add("C_2014-05-01_10-00-00.ldf", 1);
+    dlg->SetSize(dlg->GetMinSize());
+    ExpectEveryBoxVisible("many boxes in both, smallest size");
+
+    // Emptying the plots lets the window become small again.
+    const wxSize full = dlg->GetMinSize();
+    dlg->ClearPlots();
+    EXPECT_LT(dlg->GetMinSize().y, full.y);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A file that cannot be opened or read, added to a plot holding another
+// source's files: the plot has been emptied, and its curves, its legend and its
+// values panel's figures go from the screen at once.
+TEST_F(ViewerTest, AFailedAddShowsTheEmptiedPlotAtOnce) {
+    Write("A_2014-05-01_10-00-00.ldf", LoudnessFile(36000, 60));
+    Open();
+    const struct {
+        const char* bytes;  // null: the file is gone when it is added
+        const char* message;
+    } cases[] = {{"a text file named like a protocol file\n", "Could not read from file!"},
+                 {nullptr, "Could not open file!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Write("B_2014-05-01_10-00-00.ldf", c.bytes ? c.bytes : "x");
+        ListDay();
+        Add("A_2014-05-01_10-00-00.ldf", 1);
+        ASSERT_EQ(dlg->m_plot1->m_curves.GetCount(), 2u);
+        ASSERT_EQ(dlg->m_values1->m_items.GetCount(), 3u);
+        if (!c.bytes) {
+            ASSERT_EQ(std::remove(dir.file("B_2014-05-01_10-00-00.ldf").c_str()), 0);
+        }
+        PumpFor(50);
+        PaintCounter view(dlg->m_plot1->m_view), legend(dlg->m_plot1), values(dlg->m_values1);
+        messages.clear();
+        Add("B_2014-05-01_10-00-00.ldf", 1);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+        EXPECT_EQ(dlg->m_plot1List->GetCount(), 0u);
+        EXPECT_EQ(dlg->m_plot1->m_curves.GetCount(), 0u);
+        EXPECT_EQ(dlg->m_values1->m_items.GetCount(), 0u) << "the panel keeps the old file's figures";
+        EXPECT_TRUE(PumpUntil([&] { return view.count > 0 && legend.count > 0 && values.count > 0; }, 5000))
+            << "repainted: curves " << view.count << ", legend " << legend.count << ", values " << values.count;
+    }
+}
+
 // ------------------------------------------------------ scans and refusals
 
 TEST_F(ViewerTest, CommandsAreRefusedWhileAScanRuns) {
@@ -811,6 +990,66 @@ TEST_F(ViewerTest, SettingsApplyToBothPlots) {
     EXPECT_TRUE(dlg->m_openButton->IsShown());
     EXPECT_FALSE(dlg->m_calendar->IsShown());
     wxGetApp().m_logScale = false;
+}
+
+// The import folders are shown as the application holds them and stored
+// after OK (trailing "/" dropped), as the server edition does.
+TEST_F(ViewerTest, SettingsKeepTheImportFolders) {
+    VarnelApp& app = wxGetApp();
+    app.m_importPath = "/srv/lists";
+    app.m_importOutPath = "/srv/results";
+    Open();
+    wxString shownIn, shownOut;
+    RunSettings([&](Settings* s) {
+        shownIn = s->m_importPathText->GetValue();
+        shownOut = s->m_importOutPathText->GetValue();
+        // What the folder choosers write into the read-only fields.
+        s->m_importPathText->ChangeValue("/data/as-run/");
+        s->m_importOutPathText->ChangeValue("/data/computed");
+    });
+    EXPECT_EQ(shownIn, "/srv/lists");
+    EXPECT_EQ(shownOut, "/srv/results");
+    EXPECT_EQ(app.m_importPath, "/data/as-run");
+    EXPECT_EQ(app.m_importOutPath, "/data/computed");
+    wxString in, out;
+    app.m_config.ReadString("Internal", "ImportPath", in);
+    app.m_config.ReadString("Internal", "ImportOutPath", out);
+    EXPECT_EQ(in, "/data/as-run");
+    EXPECT_EQ(out, "/data/computed");
+
+    // Pressed OK without a change: the folders stay.
+    RunSettings([](Settings*) {});
+    EXPECT_EQ(app.m_importPath, "/data/as-run");
+    EXPECT_EQ(app.m_importOutPath, "/data/computed");
+    app.m_importPath.clear();
+    app.m_importOutPath.clear();
+}
+
+// A new log folder lists the chosen day of that folder, and its entries load;
+// so does going back from the file selector to the date selector.
+TEST_F(ViewerTest, SettingsWithANewLogFolderListTheNewFolder) {
+    TempDir other;
+    Write("A_2014-05-01_10-00-00.ldf", LoudnessFile(36000, 10));
+    ASSERT_TRUE(WriteFileBytes(other.file("B_2014-05-01_08-00-00.ldf"), LoudnessFile(28800, 10)));
+    ASSERT_TRUE(WriteFileBytes(other.file("B_2014-05-02_08-00-00.ldf"), LoudnessFile(28800, 10)));
+    Open();
+    ListDay();
+    ASSERT_EQ(dlg->m_fileList->GetCount(), 1u);
+    RunSettings([&](Settings* s) { s->m_logPathText->ChangeValue(other.wxPath()); });
+    EXPECT_EQ(dlg->m_logPath, other.wxPath());
+    ASSERT_EQ(dlg->m_fileList->GetCount(), 1u);
+    EXPECT_EQ(dlg->m_fileList->GetString(0), "B_2014-05-01_08-00-00.ldf");
+    Add("B_2014-05-01_08-00-00.ldf", 1);
+    EXPECT_EQ(dlg->m_plot1List->GetCount(), 1u);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+
+    RunSettings([](Settings* s) { s->m_filesRadioBox->SetSelection(1); });
+    EXPECT_EQ(dlg->m_fileList->GetCount(), 0u);
+    RunSettings([](Settings* s) { s->m_filesRadioBox->SetSelection(0); });
+    ASSERT_EQ(dlg->m_fileList->GetCount(), 1u);
+    EXPECT_EQ(dlg->m_fileList->GetString(0), "B_2014-05-01_08-00-00.ldf");
+    EXPECT_TRUE(messages.empty());
+    wxGetApp().m_useFileselector = false;
 }
 #endif
 

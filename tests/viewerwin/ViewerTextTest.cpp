@@ -1,10 +1,12 @@
 // The viewer window's display-free parts: which files a date listing finds, the
-// folder it searches, file descriptions, and the plot's time arithmetic.
+// folder it searches, file descriptions, the plot's time arithmetic, and the
+// text of a figure.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "LdfBytes.h"
+#include "LoudnessStats.h"
 #include "TestSupport.h"
 #include "ViewerText.h"
 
@@ -148,6 +150,20 @@ TEST(ViewerPlotTime, VisibleRangeStaysInsideTheDay) {
     PlotVisibleRange(10000, 12, PLOT_DAY, 0, 10.0f, start, end);
     EXPECT_EQ(start, 0u);
     EXPECT_NEAR(end, PLOT_DAY / 10.0, 30);
+}
+
+// One decimal in the C convention; what rounds to zero has no sign, whether
+// the value was slightly negative or a negative zero.
+TEST(ViewerFigures, OneDecimalAndNoNegativeZero) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {-23.04f, "-23.0"}, {5.0f, "5.0"},   {-144.0f, "-144.0"}, {0.0f, "0.0"},   {-0.0f, "0.0"},
+        {-0.04f, "0.0"},    {0.04f, "0.0"},  {-0.049f, "0.0"},    {-0.06f, "-0.1"}, {-0.25f, "-0.2"},
+        {12.96f, "13.0"},   {-9.96f, "-10.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FigureText(c.value), c.text) << c.value;
 }
 
 }  // namespace
