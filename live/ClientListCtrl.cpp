@@ -106,8 +106,8 @@ int ClientListCtrl::Add(const wxString& name) {
         m_items.Append(new ClientListItem(name));
         count = m_items.GetCount();
     }
-    SetItemCount(count);  // repaints the list
-    NoteLightsShown();
+    SetItemCount(count);
+    RepaintRows();
     return int(count) - 1;
 }
 
@@ -159,15 +159,25 @@ void ClientListCtrl::Delete(int row) {
         count = m_items.GetCount();
     }
     FitColumns();
-    SetItemCount(count);  // repaints the list
-    NoteLightsShown();
+    SetItemCount(count);
+    RepaintRows();
 }
 
 void ClientListCtrl::Clear() {
     SetItemCount(0);
     DeleteAllRows();
-    NoteLightsShown();
     FitColumns();
+    RepaintRows();
+}
+
+void ClientListCtrl::RepaintRows() {
+    // Changing the item count repaints nothing by itself (it only scrolls when the
+    // first shown row no longer exists). Without this, a new row would not show,
+    // the rows below a removed one would keep their old texts and lights, and the
+    // live frame, which repaints lights only, would light those stale rows for
+    // the senders that moved up into them.
+    RefreshAll();
+    NoteLightsShown();
 }
 
 void ClientListCtrl::DeleteAllRows() {

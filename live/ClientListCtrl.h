@@ -111,6 +111,8 @@ private:
     wxRect LightRect(const wxRect& r) const;
     // After a repaint of the whole list is requested: every light counts as shown.
     void NoteLightsShown();
+    // Repaints the whole list after rows were added or removed.
+    void RepaintRows();
     // True inside a paint that leaves row r unchanged apart from its light.
     bool OnlyLightDamaged(const wxRect& row) const;
     void DeleteAllRows();

@@ -1,11 +1,13 @@
 // The client list under Xvfb: clicks in and around the check-box column, the
 // toggle event's row and state, the activity light fading on its timer (which
-// stops once every light is idle), only changed rows repainted, rows, clipping of
-// long names, columns sized from their texts, and a picture of three rows for a
-// person to judge.
+// stops once every light is idle), only changed rows repainted, what the X server
+// shows after senders leave or the server stops, rows, clipping of long names,
+// columns sized from their texts, and a picture of three rows for a person to
+// judge.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <wx/button.h>
@@ -18,10 +20,18 @@
 #include "RtPlotter.h"
 #include "TestSupport.h"
 
+// After the wx headers: Xlib defines names (Status, Bool) that they use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 const int kListId = 10003;
 const int kRowHeight = 17;
+// How much brighter (sum of red, green and blue) a lit light's middle is than an
+// idle one's, at the least, in the frames a light passes through while records
+// keep coming.
+const int kLitMargin = 60;
 
 struct Toggle {
     int id;
@@ -29,6 +39,66 @@ struct Toggle {
     long state;
     wxObject* object;
 };
+
+int Brightness(const wxImage& img, int x, int y) {
+    return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
+}
+
+// A window's client area as the X server shows it: whatever the window's paints
+// left there, stale pixels included. (A fresh drawing of the widget would show
+// what a paint ought to draw, not whether that paint ever came.)
+class ScreenPixels {
+public:
+    ScreenPixels() : display_(XOpenDisplay(nullptr)) {}
+    ~ScreenPixels() {
+        if (display_) XCloseDisplay(display_);
+    }
+    ScreenPixels(const ScreenPixels&) = delete;
+    ScreenPixels& operator=(const ScreenPixels&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+    wxImage Read(wxWindow* w) const {
+        const wxSize size = w->GetClientSize();
+        const wxPoint origin = w->ClientToScreen(wxPoint(0, 0));
+        wxImage img(size);
+        XImage* xi = XGetImage(display_, DefaultRootWindow(display_), origin.x, origin.y, unsigned(size.x),
+                               unsigned(size.y), AllPlanes, ZPixmap);
+        if (!xi) return wxImage();
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const unsigned long p = XGetPixel(xi, x, y);
+                img.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+            }
+        XDestroyImage(xi);
+        return img;
+    }
+
+private:
+    Display* display_;
+};
+
+// Equal pictures apart from the rectangles in skip; otherwise the first pixel
+// that differs and both colours.
+::testing::AssertionResult SamePixels(const wxImage& drawn, const wxImage& expected,
+                                      const std::vector<wxRect>& skip = {}) {
+    if (!drawn.IsOk() || !expected.IsOk() || drawn.GetSize() != expected.GetSize())
+        return ::testing::AssertionFailure() << "pictures missing or of different sizes";
+    for (int y = 0; y < drawn.GetHeight(); ++y)
+        for (int x = 0; x < drawn.GetWidth(); ++x) {
+            if (std::any_of(skip.begin(), skip.end(), [&](const wxRect& r) { return r.Contains(x, y); })) continue;
+            const unsigned char a[3] = {drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y)};
+            const unsigned char b[3] = {expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y)};
+            if (std::equal(a, a + 3, b)) continue;
+            return ::testing::AssertionFailure()
+                   << "pixel " << x << "," << y << " (row " << y / kRowHeight << ") is " << int(a[0]) << "/"
+                   << int(a[1]) << "/" << int(a[2]) << ", expected " << int(b[0]) << "/" << int(b[1]) << "/"
+                   << int(b[2]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// The activity light's rectangle in a row.
+wxRect LightOfRow(int row) { return wxRect(1, row * kRowHeight + 1, 15, 15); }
 
 class ClientListTest : public ::testing::Test {
 protected:
@@ -67,14 +137,62 @@ protected:
         return bmp.ConvertToImage();
     }
 
+    // A second list below the first, of the same size, holding what the first
+    // should show. Its rows are set and then repainted in full explicitly, so it
+    // shows them whatever the code under test repaints by itself.
+    ClientListCtrl* AddReferenceList() {
+        frame_->SetSize(wxSize(460, 400));
+        reference_ = new ClientListCtrl(list_->GetParent(), wxID_ANY, wxPoint(0, 180), list_->GetSize());
+        testsupport::PumpFor(50);
+        return reference_;
+    }
+    struct Sender {
+        const char* name;
+        const char* sender;
+    };
+    // Rows as the session code makes them at registration.
+    static void Register(ClientListCtrl* list, const Sender& s) {
+        const int row = list->Add(s.name);
+        list->SetItemText(row, 1, s.sender);
+        list->SetItemText(row, 2, "2026-12-16 23:10:26");
+    }
+    void ShowInReference(const std::vector<Sender>& senders) {
+        reference_->Clear();
+        for (const Sender& s : senders) Register(reference_, s);
+        reference_->Refresh();
+    }
+    // True when the list shows row's light lit, brighter than the reference's
+    // light in the same row, which never lights.
+    bool LitOnScreen(const ScreenPixels& screen, int row) const {
+        const wxPoint centre = LightOfRow(row).GetPosition() + wxPoint(7, 7);
+        const int lit = Brightness(screen.Read(list_), centre.x, centre.y),
+                  idle = Brightness(screen.Read(reference_), centre.x, centre.y);
+        return lit > idle + kLitMargin;
+    }
+    // Pumps events until the list on screen equals the reference on screen (apart
+    // from the skipped rectangles) and done() holds; each round first calls
+    // feed(), which stands for records arriving. The result tells the first
+    // difference seen last.
+    ::testing::AssertionResult PumpUntilDrawnAsReference(
+        const ScreenPixels& screen, const std::vector<wxRect>& skip = {},
+        const std::function<bool()>& done = [] { return true; }, const std::function<void()>& feed = [] {}) {
+        ::testing::AssertionResult last = ::testing::AssertionFailure() << "nothing compared";
+        const bool ok = testsupport::PumpUntil(
+            [&] {
+                feed();
+                last = SamePixels(screen.Read(list_), screen.Read(reference_), skip);
+                return last && done();
+            },
+            5000);
+        if (ok) return ::testing::AssertionSuccess();
+        return last ? ::testing::AssertionFailure() << "drawn as the reference, but not done" : last;
+    }
+
     wxFrame* frame_ = nullptr;
     ClientListCtrl* list_ = nullptr;
+    ClientListCtrl* reference_ = nullptr;
     std::vector<Toggle> toggles_;
 };
-
-int Brightness(const wxImage& img, int x, int y) {
-    return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
-}
 
 }  // namespace
 
@@ -222,6 +340,73 @@ TEST_F(ClientListTest, OnlyChangedRowsRepaintAndTheTimerRunsOnlyWhileALightIsLit
     painted.clear();
     testsupport::PumpFor(200);
     EXPECT_TRUE(painted.empty()) << "repaints go on after the light went idle";
+}
+
+// A sender in the first row disconnects while another keeps sending: on screen
+// the remaining sender moves up with its own texts and light, and nothing is left
+// below it, just as a list that only ever held that sender shows it.
+TEST_F(ClientListTest, DrawnRowsFollowWhenTheFirstSenderLeavesWhileAnotherSends) {
+    ScreenPixels screen;
+    ASSERT_TRUE(screen.ok()) << "no X display";
+    AddReferenceList();
+    const Sender a{"Studio A", "Quenta"}, b{"Studio B", "Molvar"};
+    Register(list_, a);
+    Register(list_, b);
+    ShowInReference({a, b});
+    ASSERT_TRUE(PumpUntilDrawnAsReference(screen)) << "two registered senders";
+
+    // Both send; then A's session ends while B's records keep lighting its row.
+    const auto bSends = [&] { list_->Activity(list_->FindByName(b.name)); };
+    list_->Activity(list_->FindByName(a.name));
+    bSends();
+    testsupport::PumpUntil([&] { return list_->IsFadeTimerRunning(); }, 1000);
+    list_->Delete(list_->FindByName(a.name));
+    ShowInReference({b});
+    EXPECT_TRUE(PumpUntilDrawnAsReference(screen, {LightOfRow(0)}, [&] { return LitOnScreen(screen, 0); }, bSends))
+        << "while B sends: B's row first, with its light lit, and nothing below it";
+
+    // B falls silent: every light fades to idle, and the picture is exactly the
+    // reference's, lights included.
+    EXPECT_TRUE(PumpUntilDrawnAsReference(screen, {}, [&] { return !list_->IsFadeTimerRunning(); }))
+        << "after B fell silent";
+    EXPECT_EQ(list_->CountRows(), 1);
+}
+
+// Run switched off with three senders: the stop ends every session in slot order
+// (or the list is cleared at once) while their lights are lit. The drawn list is
+// then empty and dark.
+TEST_F(ClientListTest, DrawnListIsEmptyAndDarkWhenTheServerStops) {
+    ScreenPixels screen;
+    ASSERT_TRUE(screen.ok()) << "no X display";
+    AddReferenceList();
+    const std::vector<Sender> senders = {{"Studio A", "Quenta"}, {"Studio B", "Molvar"}, {"Continuity", "Tarsk"}};
+    struct Case {
+        const char* how;
+        bool clear;
+    };
+    for (const Case& c : {Case{"sessions ended one by one", false}, Case{"list cleared", true}}) {
+        SCOPED_TRACE(c.how);
+        for (const Sender& s : senders) Register(list_, s);
+        ShowInReference(senders);
+        const auto allSend = [&] {
+            for (const Sender& s : senders) list_->Activity(list_->FindByName(s.name));
+        };
+        std::vector<wxRect> lights;
+        for (int row = 0; row < 3; ++row) lights.push_back(LightOfRow(row));
+        // Three rows on screen, lights lit.
+        ASSERT_TRUE(PumpUntilDrawnAsReference(
+            screen, lights,
+            [&] { return LitOnScreen(screen, 0) && LitOnScreen(screen, 1) && LitOnScreen(screen, 2); }, allSend));
+
+        if (c.clear) {
+            list_->Clear();
+        } else {
+            for (const Sender& s : senders) list_->Delete(list_->FindByName(s.name));
+        }
+        ShowInReference({});
+        EXPECT_EQ(list_->CountRows(), 0);
+        EXPECT_TRUE(PumpUntilDrawnAsReference(screen)) << "rows or lights left on screen";
+    }
 }
 
 TEST_F(ClientListTest, ColumnsAreSizedFromTheTextsTheyShow) {
