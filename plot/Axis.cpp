@@ -78,10 +78,12 @@ void AxisX::Draw(wxDC& dc) {
         return f.ValueToPixelX(0, int(v), in);
     };
     auto visible = [&](int col, bool in) { return in && s.x < col && col < right; };
+    // Centred on its column, and only when the whole text is in view.
     auto label = [&](int col, const wxString& text) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(text, &tw, &th);
-        dc.DrawText(text, col - tw / 2, s.y + 2);
+        int x = 0;
+        if (plotmath::WholeLabelX(col, tw, s.x, c.x, &x)) dc.DrawText(text, x, s.y + 2);
     };
     auto tick = [&](int col) { dc.DrawLine(col, 0, col, 3); };
 

@@ -274,6 +274,13 @@ int AutoLabelPeriod(int labelWidth, int fiveUnitsWidth) {
     return 10;
 }
 
+bool WholeLabelX(int col, int textWidth, int visibleLeft, int visibleWidth, int* x) {
+    const long long left = (long long)col - textWidth / 2;
+    if (textWidth < 0 || left < visibleLeft || left + textWidth > (long long)visibleLeft + visibleWidth) return false;
+    if (x) *x = int(left);
+    return true;
+}
+
 // ---- curves to points -----------------------------------------------------
 
 void ColumnReducer::Add(int x, int y) {

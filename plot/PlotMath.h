@@ -142,6 +142,13 @@ int AutoLabelPeriod(int labelWidth, int fiveUnitsWidth);
 // A label-grid step below 1 counts as 1.
 inline int LabelStep(int step) { return step < 1 ? 1 : step; }
 
+// An X label textWidth pixels wide centred on column col (left edge col -
+// textWidth / 2) is drawn only when all of it lies in the visible columns
+// [visibleLeft, visibleLeft + visibleWidth): a strip never shows part of a
+// label, which could read as another time ("10:00:00" cut to "00:00"). True
+// with *x the left edge when it fits.
+bool WholeLabelX(int col, int textWidth, int visibleLeft, int visibleWidth, int* x);
+
 // Walks the X values k * step (k = 0, 1, ...) while k * step < limit, starting
 // at the first k whose column reaches `left` (found by bisection: columns grow
 // with the value) and stopping at the first in-range column at or beyond

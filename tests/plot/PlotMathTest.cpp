@@ -298,6 +298,38 @@ TEST(PlotLabels, Thinning) {
     EXPECT_EQ(LabelStep(6), 6);
 }
 
+// A label is drawn whole or not at all: visible columns 100 .. 299, text 40
+// wide centred on its column.
+TEST(PlotLabels, WholeLabelsOnly) {
+    struct {
+        int col, width;
+        bool drawn;
+        int x;
+    } cases[] = {
+        {200, 40, true, 180},   // well inside
+        {120, 40, true, 100},   // its left edge on the first visible column
+        {119, 40, false, 0},    // one pixel of it would be cut at the left
+        {101, 40, false, 0},    // column in view, most of the text not ("10:00:00" read as "00:00")
+        {280, 40, true, 260},   // its right edge on the last visible column
+        {281, 40, false, 0},    // one pixel past the right edge
+        {298, 40, false, 0},
+        {200, 200, true, 100},  // exactly as wide as the view
+        {200, 201, false, 0},   // wider than the view
+        {200, 0, true, 200},
+    };
+    for (const auto& c : cases) {
+        int x = -1;
+        EXPECT_EQ(WholeLabelX(c.col, c.width, 100, 200, &x), c.drawn) << c.col << " " << c.width;
+        if (c.drawn) {
+            EXPECT_EQ(x, c.x) << c.col << " " << c.width;
+        }
+    }
+    // At the ends of int the arithmetic does not wrap.
+    const int big = std::numeric_limits<int>::max();
+    EXPECT_FALSE(WholeLabelX(big, 40, big - 30, 30, nullptr));
+    EXPECT_FALSE(WholeLabelX(std::numeric_limits<int>::min(), 40, 100, 200, nullptr));
+}
+
 TEST(PlotLabels, VisibleStepsOnly) {
     // 1 pixel per unit over 0 .. 1000, visible columns 100 .. 200.
     auto col = [](long long v, bool* in) {

@@ -44,6 +44,17 @@ public:
     }
 };
 
+// Times of day every 30 seconds, as the viewer labels a strongly zoomed day.
+class ClockPlot : public PlotFrame {
+public:
+    using PlotFrame::PlotFrame;
+    bool GetXLabel(int x, wxString& label) override {
+        const int s = x / 2;
+        label = wxString::Format("%02d:%02d:%02d", s / 3600, s % 3600 / 60, s % 60);
+        return x % 60 == 0;
+    }
+};
+
 class PlotPanelTest : public ::testing::Test {
 protected:
     PlotPanelTest() {
@@ -645,6 +656,70 @@ TEST_F(PlotPanelTest, PictureOfADayPanel) {
     const int selCol = view.x + p->ValueToPixelX(0, 10 * 7200, &in) - p->m_view->m_scrollX;
     EXPECT_FALSE(HasColourIn(img, wxRect(selCol - 3, view.y + 2, 2, 2), p->m_selColour));
     EXPECT_TRUE(HasColourIn(img, wxRect(selCol + 1, view.y, 2, view.height), p->m_selColour));
+}
+
+// A zoomed plot scrolled so that a label's column is in view but part of its
+// text is not, at the left and at the right edge: that label is left out (a cut
+// "10:01:00" would read "01:00" or "10:01"), the others are drawn whole. The X
+// strip is drawn without clipping onto a wider picture, so any part of a label
+// outside the visible columns shows.
+TEST_F(PlotPanelTest, XLabelsAtTheStripEdgesAreWholeOrAbsent) {
+    ClockPlot* p = MakeDataPanel<ClockPlot>(600, 300, 172800);
+    p->m_labelGrid = true;
+    p->ZoomToRange(72000, 72600);  // 10:00:00 .. 10:05:00
+    Settle();
+    AxisX* strip = p->m_xAxisStrip;
+    const int cw = strip->GetClientSize().x, ch = strip->GetClientSize().y;
+    wxString text;
+    ASSERT_TRUE(p->GetXLabel(72120, text));  // 10:01:00
+    wxCoord tw = 0, th = 0;
+    {
+        wxBitmap probe(1, 1);
+        wxMemoryDC dc(probe);
+        dc.SetFont(p->m_font);
+        dc.GetTextExtent(text, &tw, &th);
+    }
+    ASSERT_GT(tw, 8);
+    bool in = false;
+    const int col = p->ValueToPixelX(0, 72120, &in);
+    ASSERT_TRUE(in);
+
+    const int margin = 3 * tw;
+    const wxColour paper(255, 255, 255);
+    struct Edge {
+        const char* what;
+        int scroll;
+    } edges[] = {
+        {"left", col - tw / 4},            // column in view, the first quarter of the text not
+        {"right", col - cw + 1 + tw / 4},  // column in view, the last quarter of the text not
+    };
+    for (const Edge& e : edges) {
+        p->ScrollX(e.scroll, false);
+        const int sx = strip->GetViewStart().x;
+        ASSERT_EQ(sx, e.scroll) << e.what;
+        ASSERT_LT(sx, col);
+        ASSERT_LT(col, sx + cw - 1);
+        wxBitmap bmp(cw + 2 * margin, ch, 24);
+        {
+            wxMemoryDC dc(bmp);
+            dc.SetBackground(wxBrush(paper));
+            dc.Clear();
+            dc.SetDeviceOrigin(margin - sx, 0);
+            strip->Draw(dc);
+        }
+        const wxImage img = bmp.ConvertToImage();
+        testsupport::SaveArtifact(img, std::string("plot_x_labels_") + e.what + ".png");
+        int outside = 0, inside = 0;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < img.GetWidth(); ++x) {
+                const bool ink = img.GetRed(x, y) < 128 && img.GetGreen(x, y) < 128 && img.GetBlue(x, y) < 128;
+                if (!ink) continue;
+                if (x < margin || x >= margin + cw) ++outside;
+                else ++inside;
+            }
+        EXPECT_EQ(outside, 0) << e.what << ": part of a label lies outside the visible columns";
+        EXPECT_GT(inside, 0) << e.what << ": the labels fully in view are drawn";
+    }
 }
 
 // ---- curves drawn from column summaries ---------------------------------------
