@@ -58,6 +58,60 @@ wxColour PrintColour(const wxColour& colour) {
     return colour;
 }
 
+double PrintPageScale(int deviceW, int deviceH, int pageW, int pageH) {
+    if (deviceW <= 0 || deviceH <= 0 || pageW <= 0 || pageH <= 0) return 0.0;
+    return std::min(static_cast<double>(deviceW) / (pageW + 100), static_cast<double>(deviceH) / (pageH + 100));
+}
+
+int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH) {
+    const double s = PrintPageScale(deviceW, deviceH, pageW, pageH);
+    if (!(s > 0)) return 1;
+    // A device with a pixel for every unit of the page is the printer itself
+    // (or a picture of the page at full size): one unit, as the page was made.
+    if (deviceW >= pageW && deviceH >= pageH) return 1;
+    // Otherwise the smallest whole number of units that spans a device pixel
+    // (a hair of tolerance keeps an exact quotient from rounding up once more).
+    const double units = std::ceil(1.0 / s - 1e-9);
+    return static_cast<int>(std::clamp(units, 1.0, 1e9));
+}
+
+void PlacePrintTimeLabels(std::vector<PrintTimeLabel>& labels, int left, int right, int gap) {
+    // Centred on their columns first; a label that crosses an end moves inside.
+    for (PrintTimeLabel& l : labels) {
+        l.x = l.column - l.width / 2;
+        l.moved = false;
+        l.shown = l.width >= 0 && l.width <= right - left;
+        if (!l.shown) continue;
+        if (l.x < left) {
+            l.x = left;
+            l.moved = true;
+        } else if (l.x + l.width > right) {
+            l.x = right - l.width;
+            l.moved = true;
+        }
+    }
+    // Labels in their own place come first and keep their gap from one another
+    // (on a page with room for its labels they always do) ...
+    const auto clear = [gap](const PrintTimeLabel& a, const PrintTimeLabel& b) {
+        return a.x + a.width + gap <= b.x || b.x + b.width + gap <= a.x;
+    };
+    const PrintTimeLabel* last = nullptr;
+    for (PrintTimeLabel& l : labels) {
+        if (!l.shown || l.moved) continue;
+        if (last && !clear(*last, l)) l.shown = false;
+        else last = &l;
+    }
+    // ... then a moved label stays only where it is clear of every other one.
+    for (PrintTimeLabel& l : labels) {
+        if (!l.shown || !l.moved) continue;
+        for (const PrintTimeLabel& o : labels)
+            if (&o != &l && o.shown && !clear(o, l)) {
+                l.shown = false;
+                break;
+            }
+    }
+}
+
 // ------------------------------------------------------------------ PrintOut
 
 wxString PrintOut::Title() { return _("Corvane Loudness Server"); }
@@ -160,11 +214,12 @@ bool PrintOut::OnPrintPage(int page) {
     // The page with 50 units of room on each side, fitted and centred.
     int w = 0, h = 0;
     dc.GetSize(&w, &h);
-    const double s = std::min(static_cast<double>(w) / (W + 100), static_cast<double>(h) / (H + 100));
+    const double s = PrintPageScale(w, h, W, H);
     dc.SetDeviceOrigin(static_cast<wxCoord>((w - W * s) / 2), static_cast<wxCoord>((h - H * s) / 2));
     dc.SetUserScale(s, s);
     m_pageWidth = W;
     m_pageHeight = H;
+    m_lineWidth = PrintLineWidth(w, h, W, H);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxTRANSPARENT);
 
@@ -193,7 +248,7 @@ bool PrintOut::OnPrintPage(int page) {
     const int L = TextWidth(dc, "-1.0");
     const int lf = m_lineHeight;
 
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     const int plots = twoPlots ? 2 : 1;
     for (int p = 0; p < plots; ++p) {
@@ -201,7 +256,7 @@ bool PrintOut::OnPrintPage(int page) {
         dc.DrawRectangle(fr);
         m_plotRect[p][1] = wxRect(fr.x + 2 * L, fr.y, fr.width - 2 * L, fr.height - 2 * L);
     }
-    dc.SetPen(wxPen(kGrey, 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(kGrey, m_lineWidth, wxPENSTYLE_SOLID));
     for (int p = 0; p < plots; ++p) {
         const wxRect& a = m_plotRect[p][1];
         dc.DrawLine(a.x, a.y + lf / 2, a.x, a.y + a.height - 1);
@@ -285,8 +340,8 @@ int PrintOut::TimeToX(int p, int t, bool& ok) const {
 }
 
 void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
-    const wxPen black(*wxBLACK, 1, wxPENSTYLE_SOLID);
-    const wxPen grey(kGrey, 1, wxPENSTYLE_SOLID);
+    const wxPen black(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
+    const wxPen grey(kGrey, m_lineWidth, wxPENSTYLE_SOLID);
     const int f = m_lineHeight;
     for (int p = 0; p < (twoPlots ? 2 : 1); ++p) {
         const PlotFrame* plot = m_source.plots[p].plot;
@@ -322,15 +377,11 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
         const int fit = std::max(1, a.width / sample);
         const int step = std::max(1, span / fit);
 
+        std::vector<PrintTimeLabel> labels;
         auto label = [&](int v, const wxString& text) {
             bool ok = false;
             const int c = TimeToX(p, v, ok);
-            if (!ok) return;
-            wxCoord tw = 0, th = 0;
-            dc.GetTextExtent(text, &tw, &th);
-            dc.DrawText(text, c - tw / 2, a.y + a.height - 1 + D);
-            dc.SetPen(grey);
-            dc.DrawLine(c, a.y + f / 2, c, a.y + a.height - 1);
+            if (ok) labels.push_back({text, c, TextWidth(dc, text)});
         };
         if (start == 0 && end == kWholeDay) {
             for (int t = 0; t <= 86400; t += 3600)
@@ -343,6 +394,15 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
                 label(iv, seconds ? wxString::Format("%02d:%02d:%02d", hours, minutes, secs)
                                   : wxString::Format("%02d:%02d", hours, minutes));
             }
+        }
+        // Every label lies whole inside its frame, off the frame's lines, and a
+        // blank apart from the next.
+        const wxRect& fr = m_plotRect[p][0];
+        PlacePrintTimeLabels(labels, fr.x + m_lineWidth, fr.x + fr.width - 1 - m_lineWidth, TextWidth(dc, " "));
+        dc.SetPen(grey);
+        for (const PrintTimeLabel& l : labels) {
+            if (l.shown) dc.DrawText(l.text, l.x, a.y + a.height - 1 + D);
+            dc.DrawLine(l.column, a.y + f / 2, l.column, a.y + a.height - 1);
         }
     }
 }
@@ -371,7 +431,7 @@ void PrintOut::DrawPlotCurves(int p, wxDC& dc) {
             lists[1].emplace_back(c + 1, r + 1);
             lists[2].emplace_back(c - 1, r - 1);
         }
-        dc.SetPen(wxPen(PrintColour(curve->m_colour), 1, wxPENSTYLE_SOLID));
+        dc.SetPen(wxPen(PrintColour(curve->m_colour), m_lineWidth, wxPENSTYLE_SOLID));
         for (auto& list : lists) {
             if (list.size() >= 2) dc.DrawLines(static_cast<int>(list.size()), list.data());
             list.clear();

@@ -69,6 +69,36 @@ wxString PrintStepText(unsigned mode, unsigned integration, unsigned sender);
 // The colour a curve is printed in: pure yellow becomes (128,128,0).
 wxColour PrintColour(const wxColour& colour);
 
+// The scale that fits a page of pageW x pageH units, with 50 units of room on
+// each side, into a device of deviceW x deviceH pixels (0 when either is empty).
+double PrintPageScale(int deviceW, int deviceH, int pageW, int pageH);
+
+// Width in page units of the page's lines (frames, axes, grid, curves) on that
+// device. A printer's page has a device pixel for every unit, so its lines stay
+// one unit wide. The preview draws the same page on one screen pixel for a few
+// dozen units, where a one-unit line would cover a small fraction of a pixel
+// and all but vanish: there a line gets as many units as make at least one
+// whole device pixel.
+int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH);
+
+// One time label under a printed frame.
+struct PrintTimeLabel {
+    wxString text;
+    int column = 0;  // of its time, where its grid line runs
+    int width = 0;   // of its text
+    int x = 0;       // left edge where it is drawn (PlacePrintTimeLabels)
+    bool shown = false;
+    bool moved = false;  // moved off its column to lie inside
+};
+
+// Places time labels, given in order of their columns, so that each is drawn
+// whole between left and right or not at all. A label is centred on its column;
+// one that would cross an end (the last hour label of a whole day, or a zoomed
+// range's label at its very end) moves inside just far enough, and is left out
+// when it then comes closer than gap to another label. A label wider than the
+// room is left out.
+void PlacePrintTimeLabels(std::vector<PrintTimeLabel>& labels, int left, int right, int gap);
+
 class PrintOut : public wxPrintout {
 public:
     // The title of the printout and of the printed header.
@@ -116,6 +146,7 @@ public:
     int m_pageWidth = 0;
     int m_pageHeight = 0;
     int m_lineHeight = 0;
+    int m_lineWidth = 1;  // pen width of the page's lines, in page units (PrintLineWidth)
     wxFont m_textFont;
     wxFont m_labelFont;
     int m_marginX = 100;
