@@ -13,6 +13,7 @@
 #include "CurveListData.h"
 #include "DataLogFile.h"
 #include "PlotFrame.h"
+#include "PlotMath.h"
 
 namespace {
 
@@ -73,43 +74,6 @@ int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH) {
     // (a hair of tolerance keeps an exact quotient from rounding up once more).
     const double units = std::ceil(1.0 / s - 1e-9);
     return static_cast<int>(std::clamp(units, 1.0, 1e9));
-}
-
-void PlacePrintTimeLabels(std::vector<PrintTimeLabel>& labels, int left, int right, int gap) {
-    // Centred on their columns first; a label that crosses an end moves inside.
-    for (PrintTimeLabel& l : labels) {
-        l.x = l.column - l.width / 2;
-        l.moved = false;
-        l.shown = l.width >= 0 && l.width <= right - left;
-        if (!l.shown) continue;
-        if (l.x < left) {
-            l.x = left;
-            l.moved = true;
-        } else if (l.x + l.width > right) {
-            l.x = right - l.width;
-            l.moved = true;
-        }
-    }
-    // Labels in their own place come first and keep their gap from one another
-    // (on a page with room for its labels they always do) ...
-    const auto clear = [gap](const PrintTimeLabel& a, const PrintTimeLabel& b) {
-        return a.x + a.width + gap <= b.x || b.x + b.width + gap <= a.x;
-    };
-    const PrintTimeLabel* last = nullptr;
-    for (PrintTimeLabel& l : labels) {
-        if (!l.shown || l.moved) continue;
-        if (last && !clear(*last, l)) l.shown = false;
-        else last = &l;
-    }
-    // ... then a moved label stays only where it is clear of every other one.
-    for (PrintTimeLabel& l : labels) {
-        if (!l.shown || !l.moved) continue;
-        for (const PrintTimeLabel& o : labels)
-            if (&o != &l && o.shown && !clear(o, l)) {
-                l.shown = false;
-                break;
-            }
-    }
 }
 
 // ------------------------------------------------------------------ PrintOut
@@ -377,11 +341,16 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
         const int fit = std::max(1, a.width / sample);
         const int step = std::max(1, span / fit);
 
-        std::vector<PrintTimeLabel> labels;
+        std::vector<wxString> texts;
+        std::vector<plotmath::AxisLabel> labels;
         auto label = [&](int v, const wxString& text) {
             bool ok = false;
-            const int c = TimeToX(p, v, ok);
-            if (ok) labels.push_back({text, c, TextWidth(dc, text)});
+            plotmath::AxisLabel box;
+            box.column = TimeToX(p, v, ok);
+            if (!ok) return;
+            box.width = TextWidth(dc, text);
+            labels.push_back(box);
+            texts.push_back(text);
         };
         if (start == 0 && end == kWholeDay) {
             for (int t = 0; t <= 86400; t += 3600)
@@ -396,13 +365,16 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
             }
         }
         // Every label lies whole inside its frame, off the frame's lines, and a
-        // blank apart from the next.
+        // blank apart from the next: one that would cross the frame's edge (the
+        // whole day's 24:00, a zoomed range's label at its very end) moves in
+        // where there is room and is left out where there is none.
         const wxRect& fr = m_plotRect[p][0];
-        PlacePrintTimeLabels(labels, fr.x + m_lineWidth, fr.x + fr.width - 1 - m_lineWidth, TextWidth(dc, " "));
+        plotmath::PlaceAxisLabels(labels, fr.x + m_lineWidth, fr.x + fr.width - 1 - m_lineWidth, true, true,
+                                  TextWidth(dc, " "));
         dc.SetPen(grey);
-        for (const PrintTimeLabel& l : labels) {
-            if (l.shown) dc.DrawText(l.text, l.x, a.y + a.height - 1 + D);
-            dc.DrawLine(l.column, a.y + f / 2, l.column, a.y + a.height - 1);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i].shown) dc.DrawText(texts[i], labels[i].x, a.y + a.height - 1 + D);
+            dc.DrawLine(labels[i].column, a.y + f / 2, labels[i].column, a.y + a.height - 1);
         }
     }
 }

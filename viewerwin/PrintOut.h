@@ -81,24 +81,6 @@ double PrintPageScale(int deviceW, int deviceH, int pageW, int pageH);
 // whole device pixel.
 int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH);
 
-// One time label under a printed frame.
-struct PrintTimeLabel {
-    wxString text;
-    int column = 0;  // of its time, where its grid line runs
-    int width = 0;   // of its text
-    int x = 0;       // left edge where it is drawn (PlacePrintTimeLabels)
-    bool shown = false;
-    bool moved = false;  // moved off its column to lie inside
-};
-
-// Places time labels, given in order of their columns, so that each is drawn
-// whole between left and right or not at all. A label is centred on its column;
-// one that would cross an end (the last hour label of a whole day, or a zoomed
-// range's label at its very end) moves inside just far enough, and is left out
-// when it then comes closer than gap to another label. A label wider than the
-// room is left out.
-void PlacePrintTimeLabels(std::vector<PrintTimeLabel>& labels, int left, int right, int gap);
-
 class PrintOut : public wxPrintout {
 public:
     // The title of the printout and of the printed header.

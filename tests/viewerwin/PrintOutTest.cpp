@@ -616,40 +616,6 @@ TEST(PrintLines, WidthFitsTheDevice) {
 
 // ---- time labels under the frames ------------------------------------------
 
-// Labels are centred on their columns and lie whole between the ends, or are
-// left out. Room 100 .. 1000, gap 5; every label 40 wide.
-TEST(PrintLabels, WholeInsideTheFrame) {
-    struct Case {
-        const char* what;
-        std::vector<int> columns;
-        std::vector<int> x;  // drawn left edges, -1 left out
-    } cases[] = {
-        {"all inside", {200, 500, 800}, {180, 480, 780}},
-        {"the last crosses the right end and moves in", {900, 990}, {880, 960}},
-        {"the first crosses the left end and moves in", {110, 300}, {100, 280}},
-        {"moved in, too close to its neighbour: left out", {940, 985}, {920, -1}},
-        {"a label just a gap from the moved one stays", {915, 995}, {895, 960}},
-        {"overlapping labels of a cramped page: the later one is left out", {300, 320, 400}, {280, -1, 380}},
-        {"no labels", {}, {}},
-    };
-    for (const Case& c : cases) {
-        std::vector<PrintTimeLabel> labels;
-        for (int col : c.columns) labels.push_back({"00:00", col, 40});
-        PlacePrintTimeLabels(labels, 100, 1000, 5);
-        ASSERT_EQ(labels.size(), c.x.size()) << c.what;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            EXPECT_EQ(labels[i].shown ? labels[i].x : -1, c.x[i]) << c.what << ", label " << i;
-            if (labels[i].shown) {
-                EXPECT_GE(labels[i].x, 100) << c.what;
-                EXPECT_LE(labels[i].x + labels[i].width, 1000) << c.what;
-            }
-        }
-    }
-    std::vector<PrintTimeLabel> wide{{"10:00:00", 500, 901}};
-    PlacePrintTimeLabels(wide, 100, 1000, 5);
-    EXPECT_FALSE(wide[0].shown);  // wider than the room
-}
-
 // On the page: a zoomed range whose last label falls on the very end of the
 // range (one half-second before it) does not run across the frame's right edge
 // into the margin; the whole day still ends with 24:00 inside its frame.
