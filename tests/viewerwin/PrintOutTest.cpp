@@ -4,7 +4,9 @@
 // through the toolkit's file printer (header, file lines, the hour labels of a
 // whole day); unreadable files stop both commands with a message naming the
 // file before anything is sent; the preview frame opens and lets its two
-// printouts go when it closes.
+// printouts go when it closes. The toolkit's preview renders the page at 50 and
+// 90 per cent with every line at least a pixel wide (build/artifacts/
+// print_preview_50.png), and time labels stay whole inside their frames.
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
