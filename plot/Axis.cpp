@@ -2,6 +2,8 @@
 
 #include <wx/dcbuffer.h>
 
+#include <vector>
+
 #include "PlotFrame.h"
 #include "PlotMath.h"
 
@@ -78,10 +80,26 @@ void AxisX::Draw(wxDC& dc) {
         return f.ValueToPixelX(0, int(v), in);
     };
     auto visible = [&](int col, bool in) { return in && s.x < col && col < right; };
+    // Labels of visible columns are collected and drawn at the end, each whole
+    // in view or not at all. Only at the ends of the canvas, which scrolling
+    // cannot move past, does a label move inside rather than go.
+    std::vector<wxString> texts;
+    std::vector<plotmath::AxisLabel> boxes;
     auto label = [&](int col, const wxString& text) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(text, &tw, &th);
-        dc.DrawText(text, col - tw / 2, s.y + 2);
+        plotmath::AxisLabel box;
+        box.column = col;
+        box.width = tw;
+        boxes.push_back(box);
+        texts.push_back(text);
+    };
+    auto drawLabels = [&] {
+        wxCoord gap = 0, th = 0;
+        dc.GetTextExtent(" ", &gap, &th);
+        plotmath::PlaceAxisLabels(boxes, s.x, s.x + c.x, s.x <= 0, s.x + c.x >= GetVirtualSize().x, gap);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (boxes[i].shown) dc.DrawText(texts[i], boxes[i].x, s.y + 2);
     };
     auto tick = [&](int col) { dc.DrawLine(col, 0, col, 3); };
 
@@ -92,6 +110,7 @@ void AxisX::Draw(wxDC& dc) {
             wxString text;
             if (f.GetXLabel(int(ax.m_iMin + k * step), text)) label(col, text);
         });
+        drawLabels();
         return;
     }
     if (f.m_autoXTicks) {
@@ -112,6 +131,7 @@ void AxisX::Draw(wxDC& dc) {
                 label(col, text);
             }
         });
+        drawLabels();
         return;
     }
     // Tick lists, thinned so that about one label fits per label width.
@@ -131,6 +151,7 @@ void AxisX::Draw(wxDC& dc) {
         if (visible(col, in)) label(col, r->m_label);
         skip = k - 1;
     }
+    drawLabels();
     const int tickSkip = plotmath::XTickSkip(int(ax.m_ticks.GetCount()), f.m_plotArea.width);
     skip = 0;
     for (TicList::compatibility_iterator n = ax.m_ticks.GetFirst(); n; n = n->GetNext()) {

@@ -274,6 +274,51 @@ int AutoLabelPeriod(int labelWidth, int fiveUnitsWidth) {
     return 10;
 }
 
+void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool moveAtLeft, bool moveAtRight,
+                     int gap) {
+    const long long lo = left, hi = right, g = std::max(0, gap);
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return labels[a].column < labels[b].column; });
+    for (AxisLabel& l : labels) {
+        l.moved = false;
+        l.shown = l.width >= 0 && l.width <= hi - lo;
+        if (!l.shown) continue;
+        long long at = (long long)l.column - l.width / 2;
+        if (at < lo) {
+            l.shown = moveAtLeft;
+            l.moved = true;
+            at = lo;
+        } else if (at + l.width > hi) {
+            l.shown = moveAtRight;
+            l.moved = true;
+            at = hi - l.width;
+        }
+        l.x = int(at);
+    }
+    auto clear = [g](const AxisLabel& a, const AxisLabel& b) {
+        return (long long)a.x + a.width + g <= b.x || (long long)b.x + b.width + g <= a.x;
+    };
+    const AxisLabel* last = nullptr;
+    for (size_t i : order) {
+        AxisLabel& l = labels[i];
+        if (!l.shown || l.moved) continue;
+        if (last && !clear(*last, l))
+            l.shown = false;
+        else
+            last = &l;
+    }
+    for (AxisLabel& l : labels) {
+        if (!l.shown || !l.moved) continue;
+        for (const AxisLabel& o : labels)
+            if (&o != &l && o.shown && !clear(o, l)) {
+                l.shown = false;
+                break;
+            }
+    }
+}
+
 // ---- curves to points -----------------------------------------------------
 
 void ColumnReducer::Add(int x, int y) {

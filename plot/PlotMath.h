@@ -142,6 +142,28 @@ int AutoLabelPeriod(int labelWidth, int fiveUnitsWidth);
 // A label-grid step below 1 counts as 1.
 inline int LabelStep(int step) { return step < 1 ? 1 : step; }
 
+// One label along an axis: its column and the width of its text go in, where
+// it is drawn comes out (PlaceAxisLabels).
+struct AxisLabel {
+    int column = 0;      // where its value lies
+    int width = 0;       // of its text
+    int x = 0;           // left edge where it is drawn
+    bool shown = false;  // drawn at all
+    bool moved = false;  // moved off its column to lie inside
+};
+
+// Places labels so that each is drawn whole within the columns [left, right)
+// or not at all: part of a time label can read as another time ("10:00:00" cut
+// to "00:00"). A label is centred on its column. One that crosses an end is
+// left out, unless moving is allowed at that end (an end that scrolling cannot
+// move past: the end of a canvas, the edge of a printed frame); then it moves
+// inside just far enough, and stays only where it is at least gap clear of
+// every other label. Labels in their own place are kept first, in order of
+// their columns, each at least gap clear of the one before; a label wider than
+// the room is left out.
+void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool moveAtLeft, bool moveAtRight,
+                     int gap);
+
 // Walks the X values k * step (k = 0, 1, ...) while k * step < limit, starting
 // at the first k whose column reaches `left` (found by bisection: columns grow
 // with the value) and stopping at the first in-range column at or beyond

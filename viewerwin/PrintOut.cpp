@@ -13,6 +13,7 @@
 #include "CurveListData.h"
 #include "DataLogFile.h"
 #include "PlotFrame.h"
+#include "PlotMath.h"
 
 namespace {
 
@@ -56,6 +57,23 @@ wxString PrintStepText(unsigned mode, unsigned integration, unsigned sender) {
 wxColour PrintColour(const wxColour& colour) {
     if (colour.Red() == 255 && colour.Green() == 255 && colour.Blue() == 0) return wxColour(128, 128, 0);
     return colour;
+}
+
+double PrintPageScale(int deviceW, int deviceH, int pageW, int pageH) {
+    if (deviceW <= 0 || deviceH <= 0 || pageW <= 0 || pageH <= 0) return 0.0;
+    return std::min(static_cast<double>(deviceW) / (pageW + 100), static_cast<double>(deviceH) / (pageH + 100));
+}
+
+int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH) {
+    const double s = PrintPageScale(deviceW, deviceH, pageW, pageH);
+    if (!(s > 0)) return 1;
+    // A device with a pixel for every unit of the page is the printer itself
+    // (or a picture of the page at full size): one unit, as the page was made.
+    if (deviceW >= pageW && deviceH >= pageH) return 1;
+    // Otherwise the smallest whole number of units that spans a device pixel
+    // (a hair of tolerance keeps an exact quotient from rounding up once more).
+    const double units = std::ceil(1.0 / s - 1e-9);
+    return static_cast<int>(std::clamp(units, 1.0, 1e9));
 }
 
 // ------------------------------------------------------------------ PrintOut
@@ -160,11 +178,12 @@ bool PrintOut::OnPrintPage(int page) {
     // The page with 50 units of room on each side, fitted and centred.
     int w = 0, h = 0;
     dc.GetSize(&w, &h);
-    const double s = std::min(static_cast<double>(w) / (W + 100), static_cast<double>(h) / (H + 100));
+    const double s = PrintPageScale(w, h, W, H);
     dc.SetDeviceOrigin(static_cast<wxCoord>((w - W * s) / 2), static_cast<wxCoord>((h - H * s) / 2));
     dc.SetUserScale(s, s);
     m_pageWidth = W;
     m_pageHeight = H;
+    m_lineWidth = PrintLineWidth(w, h, W, H);
     dc.SetTextForeground(*wxBLACK);
     dc.SetBackgroundMode(wxTRANSPARENT);
 
@@ -193,7 +212,7 @@ bool PrintOut::OnPrintPage(int page) {
     const int L = TextWidth(dc, "-1.0");
     const int lf = m_lineHeight;
 
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     const int plots = twoPlots ? 2 : 1;
     for (int p = 0; p < plots; ++p) {
@@ -201,7 +220,7 @@ bool PrintOut::OnPrintPage(int page) {
         dc.DrawRectangle(fr);
         m_plotRect[p][1] = wxRect(fr.x + 2 * L, fr.y, fr.width - 2 * L, fr.height - 2 * L);
     }
-    dc.SetPen(wxPen(kGrey, 1, wxPENSTYLE_SOLID));
+    dc.SetPen(wxPen(kGrey, m_lineWidth, wxPENSTYLE_SOLID));
     for (int p = 0; p < plots; ++p) {
         const wxRect& a = m_plotRect[p][1];
         dc.DrawLine(a.x, a.y + lf / 2, a.x, a.y + a.height - 1);
@@ -285,8 +304,8 @@ int PrintOut::TimeToX(int p, int t, bool& ok) const {
 }
 
 void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
-    const wxPen black(*wxBLACK, 1, wxPENSTYLE_SOLID);
-    const wxPen grey(kGrey, 1, wxPENSTYLE_SOLID);
+    const wxPen black(*wxBLACK, m_lineWidth, wxPENSTYLE_SOLID);
+    const wxPen grey(kGrey, m_lineWidth, wxPENSTYLE_SOLID);
     const int f = m_lineHeight;
     for (int p = 0; p < (twoPlots ? 2 : 1); ++p) {
         const PlotFrame* plot = m_source.plots[p].plot;
@@ -322,15 +341,16 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
         const int fit = std::max(1, a.width / sample);
         const int step = std::max(1, span / fit);
 
+        std::vector<wxString> texts;
+        std::vector<plotmath::AxisLabel> labels;
         auto label = [&](int v, const wxString& text) {
             bool ok = false;
-            const int c = TimeToX(p, v, ok);
+            plotmath::AxisLabel box;
+            box.column = TimeToX(p, v, ok);
             if (!ok) return;
-            wxCoord tw = 0, th = 0;
-            dc.GetTextExtent(text, &tw, &th);
-            dc.DrawText(text, c - tw / 2, a.y + a.height - 1 + D);
-            dc.SetPen(grey);
-            dc.DrawLine(c, a.y + f / 2, c, a.y + a.height - 1);
+            box.width = TextWidth(dc, text);
+            labels.push_back(box);
+            texts.push_back(text);
         };
         if (start == 0 && end == kWholeDay) {
             for (int t = 0; t <= 86400; t += 3600)
@@ -343,6 +363,18 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
                 label(iv, seconds ? wxString::Format("%02d:%02d:%02d", hours, minutes, secs)
                                   : wxString::Format("%02d:%02d", hours, minutes));
             }
+        }
+        // Every label lies whole inside its frame, off the frame's lines, and a
+        // blank apart from the next: one that would cross the frame's edge (the
+        // whole day's 24:00, a zoomed range's label at its very end) moves in
+        // where there is room and is left out where there is none.
+        const wxRect& fr = m_plotRect[p][0];
+        plotmath::PlaceAxisLabels(labels, fr.x + m_lineWidth, fr.x + fr.width - 1 - m_lineWidth, true, true,
+                                  TextWidth(dc, " "));
+        dc.SetPen(grey);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i].shown) dc.DrawText(texts[i], labels[i].x, a.y + a.height - 1 + D);
+            dc.DrawLine(labels[i].column, a.y + f / 2, labels[i].column, a.y + a.height - 1);
         }
     }
 }
@@ -371,7 +403,7 @@ void PrintOut::DrawPlotCurves(int p, wxDC& dc) {
             lists[1].emplace_back(c + 1, r + 1);
             lists[2].emplace_back(c - 1, r - 1);
         }
-        dc.SetPen(wxPen(PrintColour(curve->m_colour), 1, wxPENSTYLE_SOLID));
+        dc.SetPen(wxPen(PrintColour(curve->m_colour), m_lineWidth, wxPENSTYLE_SOLID));
         for (auto& list : lists) {
             if (list.size() >= 2) dc.DrawLines(static_cast<int>(list.size()), list.data());
             list.clear();

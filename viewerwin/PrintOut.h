@@ -69,6 +69,18 @@ wxString PrintStepText(unsigned mode, unsigned integration, unsigned sender);
 // The colour a curve is printed in: pure yellow becomes (128,128,0).
 wxColour PrintColour(const wxColour& colour);
 
+// The scale that fits a page of pageW x pageH units, with 50 units of room on
+// each side, into a device of deviceW x deviceH pixels (0 when either is empty).
+double PrintPageScale(int deviceW, int deviceH, int pageW, int pageH);
+
+// Width in page units of the page's lines (frames, axes, grid, curves) on that
+// device. A printer's page has a device pixel for every unit, so its lines stay
+// one unit wide. The preview draws the same page on one screen pixel for a few
+// dozen units, where a one-unit line would cover a small fraction of a pixel
+// and all but vanish: there a line gets as many units as make at least one
+// whole device pixel.
+int PrintLineWidth(int deviceW, int deviceH, int pageW, int pageH);
+
 class PrintOut : public wxPrintout {
 public:
     // The title of the printout and of the printed header.
@@ -116,6 +128,7 @@ public:
     int m_pageWidth = 0;
     int m_pageHeight = 0;
     int m_lineHeight = 0;
+    int m_lineWidth = 1;  // pen width of the page's lines, in page units (PrintLineWidth)
     wxFont m_textFont;
     wxFont m_labelFont;
     int m_marginX = 100;

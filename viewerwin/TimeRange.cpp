@@ -96,6 +96,17 @@ void TimeRange::CreateControls() {
     label(_("End:"));
     m_endLabel = new wxStaticText(this, ID_END, _("__:__:__"), wxDefaultPosition, wxDefaultSize,
                                   wxST_NO_AUTORESIZE);
+    // The label keeps the size it is given, so give it room for any end time,
+    // not just for its first text: digits differ in width in most fonts.
+    wxSize room = m_endLabel->GetBestSize();
+    for (char d = '0'; d <= '9'; ++d) {
+        m_endLabel->SetLabel(wxString::Format("%c%c:%c%c:%c%c", d, d, d, d, d, d));
+        m_endLabel->InvalidateBestSize();
+        room.IncTo(m_endLabel->GetBestSize());
+    }
+    m_endLabel->SetLabel(_("__:__:__"));
+    m_endLabel->InvalidateBestSize();
+    m_endLabel->SetMinSize(room);
     grid->Add(m_endLabel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
     const wxString items[] = {_("&1"), _("&2"), _("&Both")};

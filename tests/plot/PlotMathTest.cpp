@@ -298,6 +298,71 @@ TEST(PlotLabels, Thinning) {
     EXPECT_EQ(LabelStep(6), 6);
 }
 
+// A label is drawn whole or not at all: each case gives the labels' columns
+// (text 40 wide each, centred) and the left edges drawn, -1 for left out.
+TEST(PlotLabels, WholeLabelsOnly) {
+    struct Case {
+        const char* what;
+        int left, right;           // the room, [left, right)
+        bool moveLeft, moveRight;  // an end that scrolling cannot move past
+        std::vector<int> columns;
+        std::vector<int> x;
+    } cases[] = {
+        // a zoomed strip scrolled to columns 100 .. 299
+        {"well inside", 100, 300, false, false, {200}, {180}},
+        {"edges on the first and last visible columns", 100, 300, false, false, {120, 280}, {100, 260}},
+        {"one pixel would be cut at the left", 100, 300, false, false, {119, 200}, {-1, 180}},
+        {"column in view, most of the text not (\"10:00:00\" read as \"00:00\")", 100, 300, false, false,
+         {101}, {-1}},
+        {"one pixel past the right edge", 100, 300, false, false, {200, 281}, {180, -1}},
+        // the start and end of a canvas, the edges of a printed frame
+        {"first label of the canvas moves in", 0, 200, true, false, {12, 100}, {0, 80}},
+        {"last label of the canvas moves in", 4800, 5000, false, true, {4900, 4988}, {4880, 4960}},
+        {"moved in, it would come within the gap of its neighbour: left out", 0, 1000, true, true,
+         {940, 985}, {920, -1}},
+        {"moved in, a gap from its neighbour: kept", 0, 1000, true, true, {915, 995}, {895, 960}},
+        {"moved in at both ends of an unzoomed strip", 0, 200, true, true, {5, 195}, {0, 160}},
+        {"near the right edge of a view at the canvas start", 0, 200, true, false, {190}, {-1}},
+        // crowded labels in their own places: the later one goes
+        {"overlapping labels", 0, 1000, true, true, {300, 320, 400}, {280, -1, 380}},
+        {"as wide as the room", 100, 140, false, false, {120}, {100}},
+        {"no labels", 0, 1000, true, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<AxisLabel> labels;
+        for (int col : c.columns) {
+            AxisLabel l;
+            l.column = col;
+            l.width = 40;
+            labels.push_back(l);
+        }
+        PlaceAxisLabels(labels, c.left, c.right, c.moveLeft, c.moveRight, 5);
+        ASSERT_EQ(labels.size(), c.x.size()) << c.what;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].shown ? labels[i].x : -1, c.x[i]) << c.what << ", label " << i;
+            if (labels[i].shown) {
+                EXPECT_GE(labels[i].x, c.left) << c.what;
+                EXPECT_LE(labels[i].x + labels[i].width, c.right) << c.what;
+            }
+        }
+    }
+    // Labels given out of column order (a tick list) are judged in column order.
+    std::vector<AxisLabel> unordered(3);
+    unordered[0].column = 400, unordered[1].column = 300, unordered[2].column = 320;
+    for (AxisLabel& l : unordered) l.width = 40;
+    PlaceAxisLabels(unordered, 0, 1000, false, false, 5);
+    EXPECT_TRUE(unordered[0].shown && unordered[1].shown);
+    EXPECT_FALSE(unordered[2].shown);
+    // Wider than the room, and at the ends of int, nothing wraps.
+    std::vector<AxisLabel> odd(2);
+    odd[0].column = 500, odd[0].width = 1001;
+    odd[1].column = std::numeric_limits<int>::max(), odd[1].width = 40;
+    PlaceAxisLabels(odd, 0, 1000, true, true, 5);
+    EXPECT_FALSE(odd[0].shown);
+    EXPECT_TRUE(odd[1].shown);
+    EXPECT_EQ(odd[1].x, 960);
+}
+
 TEST(PlotLabels, VisibleStepsOnly) {
     // 1 pixel per unit over 0 .. 1000, visible columns 100 .. 200.
     auto col = [](long long v, bool* in) {

@@ -44,6 +44,19 @@ public:
     }
 };
 
+// Times of day, by default every 30 seconds as the viewer labels a strongly
+// zoomed day.
+class ClockPlot : public PlotFrame {
+public:
+    using PlotFrame::PlotFrame;
+    bool GetXLabel(int x, wxString& label) override {
+        const int s = x / 2;
+        label = wxString::Format("%02d:%02d:%02d", s / 3600, s % 3600 / 60, s % 60);
+        return x % m_labelEvery == 0;
+    }
+    int m_labelEvery = 60;  // half-seconds
+};
+
 class PlotPanelTest : public ::testing::Test {
 protected:
     PlotPanelTest() {
@@ -645,6 +658,97 @@ TEST_F(PlotPanelTest, PictureOfADayPanel) {
     const int selCol = view.x + p->ValueToPixelX(0, 10 * 7200, &in) - p->m_view->m_scrollX;
     EXPECT_FALSE(HasColourIn(img, wxRect(selCol - 3, view.y + 2, 2, 2), p->m_selColour));
     EXPECT_TRUE(HasColourIn(img, wxRect(selCol + 1, view.y, 2, view.height), p->m_selColour));
+}
+
+namespace {
+
+// The X strip drawn without clipping onto a picture `margin` pixels wider on
+// each side than its visible columns, so any part of a label outside them shows.
+struct StripInk {
+    int outside = 0;  // dark pixels left or right of the visible columns
+    int inside = 0;
+    int firstColumns = 0;  // dark pixels in the first `probe` visible columns
+};
+StripInk DrawStrip(AxisX* strip, int margin, int probe, const std::string& artifact) {
+    const wxSize c = strip->GetClientSize();
+    wxBitmap bmp(c.x + 2 * margin, c.y, 24);
+    {
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetDeviceOrigin(margin - strip->GetViewStart().x, 0);
+        strip->Draw(dc);
+    }
+    const wxImage img = bmp.ConvertToImage();
+    testsupport::SaveArtifact(img, artifact);
+    StripInk ink;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            if (img.GetRed(x, y) >= 128 || img.GetGreen(x, y) >= 128 || img.GetBlue(x, y) >= 128) continue;
+            if (x < margin || x >= margin + c.x) ++ink.outside;
+            else ++ink.inside;
+            if (x >= margin && x < margin + probe) ++ink.firstColumns;
+        }
+    return ink;
+}
+
+int TextWidthIn(const wxFont& font, const wxString& text) {
+    wxBitmap probe(1, 1);
+    wxMemoryDC dc(probe);
+    dc.SetFont(font);
+    return dc.GetTextExtent(text).x;
+}
+
+}  // namespace
+
+// A zoomed plot scrolled so that a label's column is in view but part of its
+// text is not, at the left and at the right edge: that label is left out (a cut
+// "10:01:00" would read "01:00" or "10:01"), the others are drawn whole.
+TEST_F(PlotPanelTest, XLabelsAtTheStripEdgesAreWholeOrAbsent) {
+    ClockPlot* p = MakeDataPanel<ClockPlot>(600, 300, 172800);
+    p->m_labelGrid = true;
+    p->ZoomToRange(72000, 72600);  // 10:00:00 .. 10:05:00
+    Settle();
+    AxisX* strip = p->m_xAxisStrip;
+    const int cw = strip->GetClientSize().x;
+    wxString text;
+    ASSERT_TRUE(p->GetXLabel(72120, text));  // 10:01:00
+    const int tw = TextWidthIn(p->m_font, text);
+    ASSERT_GT(tw, 8);
+    bool in = false;
+    const int col = p->ValueToPixelX(0, 72120, &in);
+    ASSERT_TRUE(in);
+    struct Edge {
+        const char* what;
+        int scroll;
+    } edges[] = {
+        {"left", col - tw / 4},            // column in view, the first quarter of the text not
+        {"right", col - cw + 1 + tw / 4},  // column in view, the last quarter of the text not
+    };
+    for (const Edge& e : edges) {
+        p->ScrollX(e.scroll, false);
+        ASSERT_EQ(strip->GetViewStart().x, e.scroll) << e.what;
+        const StripInk ink = DrawStrip(strip, 3 * tw, 0, std::string("plot_x_labels_") + e.what + ".png");
+        EXPECT_EQ(ink.outside, 0) << e.what << ": part of a label lies outside the visible columns";
+        EXPECT_GT(ink.inside, 0) << e.what << ": the labels fully in view are drawn";
+    }
+}
+
+// An unzoomed plot centres its first and last labels a few pixels from the
+// canvas's ends, closer than half a label: no scrolling can show them whole
+// where they are, so they move inside (a day still reads from its first to its
+// last label) and are not cut.
+TEST_F(PlotPanelTest, XLabelsAtTheCanvasEndsMoveInside) {
+    ClockPlot* p = MakeDataPanel<ClockPlot>(1000, 300, 172800);
+    p->m_labelGrid = true;
+    p->m_labelEvery = 4 * 7200;  // 00:00:00, 04:00:00, ... 24:00:00
+    Settle();
+    const int tw = TextWidthIn(p->m_font, "00:00:00");
+    bool in = false;
+    ASSERT_LT(p->ValueToPixelX(0, 0, &in), tw / 2);
+    const StripInk ink = DrawStrip(p->m_xAxisStrip, 3 * tw, tw / 2, "plot_x_labels_unzoomed.png");
+    EXPECT_EQ(ink.outside, 0);
+    EXPECT_GT(ink.firstColumns, 0) << "00:00:00 is drawn";
 }
 
 // ---- curves drawn from column summaries ---------------------------------------

@@ -4,12 +4,15 @@
 // through the toolkit's file printer (header, file lines, the hour labels of a
 // whole day); unreadable files stop both commands with a message naming the
 // file before anything is sent; the preview frame opens and lets its two
-// printouts go when it closes.
+// printouts go when it closes. The toolkit's preview renders the page at 50 and
+// 90 per cent with every line at least a pixel wide (build/artifacts/
+// print_preview_50.png), and time labels stay whole inside their frames.
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/generic/printps.h>
+#include <wx/gtk/print.h>
 #include <wx/print.h>
 
 #include <fstream>
@@ -133,6 +136,12 @@ struct Rendered {
         const wxPoint a = Dev(r.x, r.y), b = Dev(r.x + r.width, r.y + r.height);
         return wxRect(a, b);
     }
+    // The page of W x H units with 50 units of room, fitted and centred in the image.
+    void Place(int W, int H) {
+        const int w = image.GetWidth(), h = image.GetHeight();
+        scale = std::min(double(w) / (W + 100), double(h) / (H + 100));
+        origin = wxPoint(int((w - W * scale) / 2), int((h - H * scale) / 2));
+    }
 };
 
 Rendered Render(PrintOut& po, int w = kPageW, int h = kPageH) {
@@ -155,9 +164,8 @@ Rendered Render(PrintOut& po, int w = kPageW, int h = kPageH) {
         po.SetDC(nullptr);
         dc.SelectObject(wxNullBitmap);
     }
-    out.scale = std::min(double(w) / (w + 100), double(h) / (h + 100));
-    out.origin = wxPoint(int((w - w * out.scale) / 2), int((h - h * out.scale) / 2));
     out.image = bmp.ConvertToImage();
+    out.Place(w, h);
     return out;
 }
 
@@ -473,4 +481,189 @@ TEST_F(PrintFixture, PreviewOpensAndCloses) {
     EXPECT_TRUE(messages.empty());
 }
 
+// ---- the preview -------------------------------------------------------------
+
+// The toolkit's own preview, as the preview frame uses it: the printer's page
+// (its paper and resolution), scaled to the screen and to a zoom, rendered
+// into a bitmap of that size. Only the bitmap is reached here, no frame.
+struct ToolkitPreview : wxGtkPrintPreview {
+    ToolkitPreview(wxPrintout* printout, wxPrintData* data) : wxGtkPrintPreview(printout, nullptr, data) {}
+    wxImage Render(int zoom) {
+        SetZoom(zoom);
+        const float z = zoom / 100.0f;  // the preview's own size arithmetic
+        wxBitmap bmp(wxCoord(z * m_pageWidth * m_previewScaleX), wxCoord(z * m_pageHeight * m_previewScaleY));
+        EXPECT_TRUE(RenderPageIntoBitmap(bmp, 1));
+        return bmp.ConvertToImage();
+    }
+};
+
+// How much of a pixel a line of colour `line` covers, from how far the pixel
+// went from white towards that colour (0 .. 1).
+double Coverage(const wxImage& img, int x, int y, int line) {
+    if (x < 0 || y < 0 || x >= img.GetWidth() || y >= img.GetHeight()) return 0;
+    const double lum = (img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y)) / 3.0;
+    return std::clamp((255.0 - lum) / (255.0 - line), 0.0, 1.0);
+}
+
+// A line of grey level `line` crosses (x, y): across it, within 3 pixels, it
+// covers at least about one whole pixel and blackens some pixel at least half
+// way, as a line one device pixel wide does wherever it falls between pixels.
+::testing::AssertionResult LineAt(const wxImage& img, wxPoint at, bool horizontal, int line) {
+    double sum = 0, best = 0;
+    for (int d = -3; d <= 3; ++d) {
+        const double c = Coverage(img, horizontal ? at.x : at.x + d, horizontal ? at.y + d : at.y, line);
+        sum += c;
+        best = std::max(best, c);
+    }
+    if (sum >= 0.9 && best >= 0.5) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (horizontal ? "horizontal" : "vertical") << " line at " << at.x << ","
+                                         << at.y << " covers " << sum << " of a pixel, darkest " << best;
+}
+
+// The preview frame shows the page at 50 per cent, on a bitmap about 560 pixels
+// wide for a 1200-dpi A4 page of 14017 units: frames, axis and grid lines and
+// the curves are all there, each at least one pixel wide and dark, at 50 and at
+// 90 per cent.
+TEST_F(PrintFixture, PreviewShowsFramesGridAndCurves) {
+    WithPlot2();
+    wxPrintData printData;
+    printData.SetOrientation(wxLANDSCAPE);
+    printData.SetPaperId(wxPAPER_A4);
+    PrintOut* po = new PrintOut(source, PrintOut::Title());  // the preview owns it
+    ASSERT_TRUE(po->LoadFileInfo(nullptr));
+    ToolkitPreview preview(po, &printData);
+    ASSERT_TRUE(preview.IsOk());
+    for (int zoom : {50, 90}) {
+        SCOPED_TRACE(zoom);
+        Rendered r;
+        r.image = preview.Render(zoom);
+        int W = 0, H = 0;
+        po->GetPageSizePixels(&W, &H);
+        ASSERT_GT(W, 4 * r.image.GetWidth());  // many page units to a pixel
+        r.Place(W, H);
+        testsupport::SaveArtifact(r.image, "print_preview_" + std::to_string(zoom) + ".png");
+
+        for (int p = 0; p < 2; ++p) {
+            const wxRect fr = po->m_plotRect[p][0], a = po->m_plotRect[p][1];
+            const int f = po->m_lineHeight;
+            for (int i = 1; i < 10; ++i) {
+                const int x = fr.x + fr.width * i / 10, y = fr.y + fr.height * i / 10;
+                EXPECT_TRUE(LineAt(r.image, r.Dev(x, fr.y), true, 0)) << "frame " << p << " top";
+                EXPECT_TRUE(LineAt(r.image, r.Dev(x, fr.GetBottom()), true, 0)) << "frame " << p << " bottom";
+                EXPECT_TRUE(LineAt(r.image, r.Dev(fr.x, y), false, 0)) << "frame " << p << " left";
+                EXPECT_TRUE(LineAt(r.image, r.Dev(fr.GetRight(), y), false, 0)) << "frame " << p << " right";
+            }
+            // The time axis, and the grid lines of -12, -24 and -36 dB, between
+            // the vertical grid lines.
+            for (int i = 1; i < 8; ++i) {
+                const int x = a.x + (a.width - f) * (2 * i - 1) / 16;
+                EXPECT_TRUE(LineAt(r.image, r.Dev(x, a.y + a.height - 1), true, 64)) << "time axis " << p;
+                for (float db : {-12.0f, -24.0f, -36.0f}) {
+                    bool ok = false;
+                    const int row = po->ValueToY(p, db, ok);
+                    ASSERT_TRUE(ok);
+                    EXPECT_TRUE(LineAt(r.image, r.Dev(x, row), true, 64)) << "grid " << p << " at " << db;
+                }
+            }
+        }
+        // The vertical grid lines of 06:00, 12:00 and 18:00 on the whole day,
+        // and the dB axis, between the horizontal grid lines.
+        const wxRect a = po->m_plotRect[0][1];
+        for (int hour : {6, 12, 18}) {
+            bool ok = false;
+            const int col = po->TimeToX(0, hour * 7200, ok);
+            ASSERT_TRUE(ok);
+            for (int i = 1; i < 8; ++i) {
+                const int y = a.y + a.height * (2 * i - 1) / 16;
+                EXPECT_TRUE(LineAt(r.image, r.Dev(col, y), false, 64)) << "grid at " << hour << ":00";
+                EXPECT_TRUE(LineAt(r.image, r.Dev(a.x, y), false, 64)) << "dB axis";
+            }
+        }
+        // Curves in their own colours, inside the areas only.
+        const PictureCheck c = CheckPicture(r, *po, true);
+        EXPECT_EQ(c.pureYellow, 0);
+        EXPECT_EQ(c.outside, 0) << "first at " << c.firstOutside.x << "," << c.firstOutside.y;
+        for (int k = 1; k <= 4; ++k) EXPECT_GT(c.inside[k], r.image.GetWidth() / 4) << "curve colour " << k;
+    }
+}
+
+// A printer's own page keeps one-unit lines; a device with fewer pixels than
+// the page has units gets the fewest whole units that make one device pixel.
+TEST(PrintLines, WidthFitsTheDevice) {
+    struct {
+        int dw, dh, pw, ph;
+    } cases[] = {
+        {3508, 2480, 3508, 2480},    // A4 landscape at 300 dpi, drawn at full size
+        {14017, 9917, 14017, 9917},  // at 1200 dpi
+        {4000, 3000, 3508, 2480},    // a larger device
+        {560, 396, 14017, 9917},     // the preview at 50 per cent
+        {1009, 714, 14017, 9917},    // at 90 per cent
+        {1121, 793, 14017, 9917},    // at 100 per cent
+        {3000, 100, 3508, 2480},     // the height decides
+        {1, 1, 14017, 9917},
+    };
+    for (const auto& c : cases) {
+        const int n = PrintLineWidth(c.dw, c.dh, c.pw, c.ph);
+        const double s = std::min(double(c.dw) / (c.pw + 100), double(c.dh) / (c.ph + 100));
+        if (c.dw >= c.pw && c.dh >= c.ph) {
+            EXPECT_EQ(n, 1) << c.dw << "x" << c.dh;
+        } else {
+            EXPECT_GE(n * s, 1.0) << c.dw << "x" << c.dh;        // at least a pixel
+            EXPECT_LT((n - 1) * s, 1.0) << c.dw << "x" << c.dh;  // and no more units than that needs
+        }
+    }
+    EXPECT_EQ(PrintLineWidth(0, 0, 3508, 2480), 1);
+    EXPECT_EQ(PrintLineWidth(560, 396, 0, 0), 1);
+}
+
+// ---- time labels under the frames ------------------------------------------
+
+// On the page: a zoomed range whose last label falls on the very end of the
+// range (one half-second before it) does not run across the frame's right edge
+// into the margin; the whole day still ends with 24:00 inside its frame.
+TEST_F(PrintFixture, TimeLabelsStayInsideTheirFrames) {
+    constexpr int W = 1754, H = 1240;  // A4 landscape at 150 dpi
+    WithPlot2();
+    // Labels are step half-seconds apart, step = span / fit with fit the number
+    // of sample labels that fit the area: a span of 50 * fit + 1 puts the last
+    // label at the end less one half-second.
+    int fit = 0;
+    {
+        PrintOut probe(source, PrintOut::Title());
+        ASSERT_TRUE(probe.LoadFileInfo(nullptr));
+        const Rendered r = Render(probe, W, H);
+        ASSERT_TRUE(r.ok);
+        wxBitmap one(1, 1);
+        wxMemoryDC dc(one);
+        dc.SetUserScale(r.scale, r.scale);
+        dc.SetFont(probe.m_labelFont);
+        wxCoord sw = 0, sh = 0;
+        dc.GetTextExtent(" 00:00:00  ", &sw, &sh);
+        ASSERT_GT(sw, 0);
+        fit = probe.m_plotRect[1][1].width / sw;
+        ASSERT_GT(fit, 3);
+    }
+    source.plots[1].visibleEnd = source.plots[1].visibleStart + 50 * fit + 1;
+    ASSERT_LT(50 * fit + 1, 7200);  // labels with seconds
+
+    PrintOut po(source, PrintOut::Title());
+    ASSERT_TRUE(po.LoadFileInfo(nullptr));
+    const Rendered r = Render(po, W, H);
+    ASSERT_TRUE(r.ok);
+    testsupport::SaveArtifact(r.image, "printout_label_edges_150dpi.png");
+    for (int p = 0; p < 2; ++p) {
+        const wxRect fr = r.Dev(po.m_plotRect[p][0]), a = r.Dev(po.m_plotRect[p][1]);
+        int outside = 0;
+        wxPoint first(-1, -1);
+        for (int y = a.GetBottom(); y < fr.GetBottom(); ++y)
+            for (int x = 0; x < r.image.GetWidth(); ++x) {
+                if (x >= fr.x - 2 && x <= fr.GetRight() + 2) continue;
+                if (Coverage(r.image, x, y, 0) < 0.25) continue;
+                if (outside++ == 0) first = wxPoint(x, y);
+            }
+        EXPECT_EQ(outside, 0) << "plot " << p << ": label ink outside the frame from " << first.x << "," << first.y;
+    }
+}
+
 }  // namespace
+

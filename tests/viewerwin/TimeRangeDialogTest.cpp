@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "Screenshot.h"
 #include "TestSupport.h"
 #include "TimePicker.h"
 #include "TimeRange.h"
@@ -175,4 +176,36 @@ TEST(TimeRangeDialog, Layout) {
     EXPECT_NE(dlg.GetSize(), wxSize(400, 300));
 }
 
+// The end label shows every end time whole: it is at least as wide as the
+// widest "HH:MM:SS" its font can draw (each digit tried in every place), not
+// just as wide as its first text "__:__:__". Measured with the label's own font
+// on the shown dialog, whose picture goes to build/artifacts/.
+TEST(TimeRangeDialog, EndTimeIsShownWhole) {
+    TimeRange dlg(nullptr);
+    dlg.m_start = 10 * 3600;
+    dlg.m_end = 10 * 3600 + 90;  // 10:01:30
+    dlg.InitDialog();
+    dlg.Show();
+    testsupport::PumpFor(100);
+    ASSERT_EQ(dlg.m_endLabel->GetLabel(), "10:01:30");
+    const int room = dlg.m_endLabel->GetClientSize().x;
+    int widest = 0;
+    wxString widestText;
+    for (char d = '0'; d <= '9'; ++d) {
+        const wxString t = wxString::Format("%c%c:%c%c:%c%c", d, d, d, d, d, d);
+        const int w = dlg.m_endLabel->GetTextExtent(t).x;
+        if (w > widest) {
+            widest = w;
+            widestText = t;
+        }
+    }
+    EXPECT_GE(room, widest) << "\"" << widestText << "\" needs " << widest << " pixels";
+    EXPECT_GE(room, dlg.m_endLabel->GetTextExtent("10:01:30").x);
+    // The label's row holds it: it ends inside the dialog.
+    EXPECT_LE(dlg.m_endLabel->GetRect().GetRight(), dlg.GetClientSize().x - 1);
+    testsupport::SaveArtifact(testsupport::CaptureScreen(&dlg), "time_range_dialog.png");
+    dlg.Hide();
+}
+
 }  // namespace
+
