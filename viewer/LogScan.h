@@ -98,7 +98,7 @@ private:
 // a text without the header's values as finite numbers) is skipped and counted,
 // and the scan goes on with the next one.
 struct ScanResult {
-    uint32_t recordsRead = 0;     // records read from the file (the one ending the day included)
+    uint32_t recordsRead = 0;     // records loaded, and the one that ended the day
     uint32_t skippedRecords = 0;  // damaged records left out (also in CurveListData::m_skippedRecords)
     bool endOfDay = false;     // a record at or after 23:59:59.750 ended the data
     int readError = 0;         // 0, or the DataLogFile code of the read that failed

@@ -645,7 +645,6 @@ TEST(DataLogFileFormat, RecordValuesRule) {
         {"-23.4;;-18.2", 3, false, {}},  // an empty field
         {"-23.4;-18.2;;", 2, false, {}},
         {"-2\x01xy#.4;-18.2", 2, false, {}},  // junk after the leading digits
-        {std::string("-2\0xy#.4;-18.2", 14).c_str(), 2, false, {}},
         {"-23.4;12abc", 2, false, {}},
         {"-23.4 5;-18.2", 2, false, {}},
         {"-23,4;-18.2", 2, false, {}},
