@@ -1,6 +1,8 @@
 #include "DataLogFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -84,31 +86,21 @@ void MakeRecordDateTime(const RawRecordTime& raw, wxDateTime& time) {
              static_cast<wxDateTime::wxDateTime_t>(raw.millisecond));
 }
 
-// Rewrites a values text from its numbers: each ";" field read as a decimal number
-// (leading blanks skipped, 0 when it holds none), raised to at least -97 and
-// written with one decimal in the C locale.
-std::string ReformatValues(const std::string& text) {
+// Writes values with one decimal in the C locale, each raised to at least -97,
+// joined by ";".
+std::string FormatValues(const double* values, size_t count) {
     std::string out;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        const char* p = text.data() + start;
-        const char* last = text.data() + end;
-        while (p < last && IsBlank(*p)) ++p;
-        double v = 0.0;
-        auto r = std::from_chars(p, last, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) v = 0.0;
-        if (v < -97.0) v = -97.0;
-        char buf[400];
+    for (size_t i = 0; i < count; ++i) {
+        const double v = values[i] < -97.0 ? -97.0 : values[i];
+        char buf[400];  // a float's largest magnitude has 39 digits
         auto w = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
-        if (!out.empty() || start > 0) out.push_back(';');
+        if (i > 0) out.push_back(';');
         if (w.ec == std::errc()) out.append(buf, w.ptr);
-        if (end == text.size()) break;
-        start = end + 1;
     }
     return out;
 }
+
+bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
 
 DataLogFile::BusyHook& BusyHookSlot() {
     static DataLogFile::BusyHook hook;
@@ -406,6 +398,88 @@ int DataLogFile::ReadHeader() {
     return LOG_OK;
 }
 
+size_t DataLogFile::PeekBytes(uint64_t pos, unsigned char* dst, size_t n) {
+    if (pos >= m_bufStart && pos + n <= m_bufStart + m_bufLen) {
+        std::memcpy(dst, m_buf.data() + (pos - m_bufStart), n);
+        return n;
+    }
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::pread(m_inFd, dst + got, n - got, static_cast<off_t>(pos + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+namespace {
+
+// Whether the first n bytes of a record head (n up to 11) are possible: time
+// fields in range and, when complete, a text count the record width allows.
+bool HeadPossible(const unsigned char* h, size_t n, uint8_t width) {
+    if (n > 0 && h[0] > 23) return false;
+    if (n > 1 && h[1] > 59) return false;
+    if (n > 2 && h[2] > 59) return false;
+    // millisecond < 1000: its two high bytes are 0 and the second byte at most 3
+    if (n > 4 && h[4] > 3) return false;
+    if ((n > 5 && h[5] != 0) || (n > 6 && h[6] != 0)) return false;
+    if (n > 6 && GetU32(h + 3) > 999) return false;
+    if (n >= kRecordOverhead) {
+        const uint32_t length = GetU32(h + 7);
+        return length >= width && length <= DataLogFile::kMaxTextBytes;
+    }
+    return true;
+}
+
+}  // namespace
+
+int DataLogFile::RecordMayEndAt(uint64_t pos) {
+    unsigned char h[kRecordOverhead];
+    const size_t n = PeekBytes(pos, h, kRecordOverhead);
+    if (n < kRecordOverhead) return HeadPossible(h, n, m_recordWidth) ? -1 : 0;
+    // A head with sound time fields; the count may be damaged.
+    if (HeadPossible(h, 7, m_recordWidth)) return 1;
+    // Damage across a record boundary may hit the time fields of the next head
+    // and leave its count: then the head that count leads to must be sound.
+    const uint32_t length = GetU32(h + 7);
+    if (length < m_recordWidth || length > kMaxTextBytes) return 0;
+    const uint64_t after = pos + kRecordOverhead + length;
+    unsigned char h2[kRecordOverhead];
+    const size_t n2 = PeekBytes(after, h2, kRecordOverhead);
+    if (n2 == kRecordOverhead) return HeadPossible(h2, n2, m_recordWidth) ? 1 : 0;
+    return after <= FileSize() && HeadPossible(h2, n2, m_recordWidth) ? 1 : 0;
+}
+
+uint64_t DataLogFile::FindNextRecord(uint64_t from, bool& confirmed) {
+    confirmed = false;
+    const uint64_t size = FileSize();
+    for (uint64_t q = from; q < size; ++q) {
+        // Walk the buffer; it is refilled at q when q's head is not in it.
+        if (q < m_bufStart || q + kRecordOverhead > m_bufStart + m_bufLen) {
+            ssize_t got;
+            do {
+                got = ::pread(m_inFd, m_buf.data(), m_buf.size(), static_cast<off_t>(q));
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) return q;  // cannot be read now: not ruled out
+            m_bufStart = q;
+            m_bufPos = 0;
+            m_bufLen = static_cast<size_t>(got);
+        }
+        const unsigned char* h = reinterpret_cast<const unsigned char*>(m_buf.data()) + (q - m_bufStart);
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kRecordOverhead, m_bufStart + m_bufLen - q));
+        if (!HeadPossible(h, n, m_recordWidth)) continue;
+        if (n < kRecordOverhead) return q;  // a head may be being written here
+        const uint64_t end = q + kRecordOverhead + GetU32(h + 7);
+        if (end > size) return q;  // a record cut short, or one still being written
+        if (RecordMayEndAt(end) != 0) {
+            confirmed = true;
+            return q;
+        }
+    }
+    return std::max(from, size);
+}
+
 int DataLogFile::ReadRecordInternal(RawRecordTime& time, std::string& text, bool checkCount) {
     if (m_inFd < 0) return LOG_NOT_OPEN;
     if (checkCount && m_recordCount == 0) return LOG_NO_RECORDS;
@@ -423,13 +497,49 @@ int DataLogFile::ReadRecordInternal(RawRecordTime& time, std::string& text, bool
     time.second = head[2];
     time.millisecond = GetU32(head + 3);
     const uint32_t length = GetU32(head + 7);
-    if (length > kMaxTextBytes) {
-        // No writer makes such a record; step over it when the file holds it.
-        text.clear();
-        if (!SkipBytes(length)) {
-            SeekRead(start);
-            return LOG_END_OF_FILE;
+
+    // The writer fills a text to W and stores a longer one whole. A count of W is
+    // the usual record; believe a larger one when a record head, or the end of the
+    // file, follows the text.
+    bool lengthFits = length == m_recordWidth;
+    if (!lengthFits && length > m_recordWidth && length <= kMaxTextBytes) {
+        const uint64_t end = start + kRecordOverhead + length;
+        const int behind = RecordMayEndAt(end);
+        if (behind == 1) {
+            lengthFits = true;
+        } else if (behind == -1) {
+            if (end <= FileSize()) {
+                lengthFits = true;
+            } else {
+                // The text runs past the end of the file: the file is cut short or
+                // still being written, unless a whole record follows within it or
+                // the file ends where a record of width W would.
+                const uint64_t from = start + kRecordOverhead + m_recordWidth;
+                bool confirmed = false;
+                const uint64_t next = FindNextRecord(from, confirmed);
+                if (confirmed || from == FileSize()) {
+                    SeekRead(next);
+                    text.clear();
+                    return LOG_DAMAGED_RECORD;
+                }
+                SeekRead(start);
+                return LOG_END_OF_FILE;
+            }
         }
+    }
+    if (!lengthFits) {
+        // The count cannot be this record's: records are at least W wide, so the
+        // next one starts 11 + W bytes on in the usual file, or later where it is
+        // found. The count is never followed.
+        text.clear();
+        const uint64_t from = start + kRecordOverhead + m_recordWidth;
+        bool confirmed = false;
+        const uint64_t next = FindNextRecord(from, confirmed);
+        if (!confirmed && from > FileSize()) {
+            SeekRead(start);
+            return LOG_END_OF_FILE;  // even the shortest record would be cut short
+        }
+        SeekRead(next);
         return LOG_DAMAGED_RECORD;
     }
     text.resize(length);
@@ -479,6 +589,40 @@ int DataLogFile::ReadRecordAt(uint32_t number, wxDateTime& time, wxString& value
     int r = ReadRecordAt(number, raw, values, restore);
     if (r == LOG_OK) MakeRecordDateTime(raw, time);
     return r;
+}
+
+uint32_t DataLogFile::ValuesPerRecord() const {
+    return uint32_t(m_channelCount) * (m_valuesPerChannel > 0 ? m_valuesPerChannel : 1u);
+}
+
+bool DataLogFile::ParseRecordValues(std::string_view text, size_t count, double* values) {
+    size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;  // the filling
+    const char* p = text.data();
+    const char* last = p + end;
+    if (p < last && last[-1] == ';') --last;  // a final separator closes the last field
+    if (p == last) return count == 0;
+    size_t n = 0;
+    for (;;) {
+        while (p < last && IsFieldBlank(*p)) ++p;
+        if (p < last && *p == '+') {  // from_chars takes no "+"
+            ++p;
+            if (p < last && (*p == '+' || *p == '-')) return false;
+        }
+        double v = 0.0;
+        const std::from_chars_result r = std::from_chars(p, last, v, std::chars_format::general);
+        if (r.ec != std::errc()) return false;  // no number, or one beyond a double
+        // NaN fails this too; a value beyond a float's range would be stored as infinity.
+        if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) return false;
+        if (n == count) return false;  // more fields than the header promises
+        values[n++] = v;
+        p = r.ptr;
+        while (p < last && IsFieldBlank(*p)) ++p;
+        if (p == last) break;
+        if (*p != ';') return false;  // something after the number
+        ++p;
+    }
+    return n == count;
 }
 
 void DataLogFile::CopyHeader(const DataLogFile& other) {
@@ -540,11 +684,13 @@ bool DataLogFile::RepairLogFile(const wxString& path, wxString* newPath) {
         uint32_t written = 0;
         RawRecordTime time;
         std::string text;
+        std::vector<double> values(source.ValuesPerRecord());
         for (;;) {
             int r = source.ReadRecordInternal(time, text, false);
             if (r == LOG_END_OF_FILE) break;
             if (r != LOG_OK) continue;  // damaged record: skipped
-            if (text.size() != copy.m_recordWidth) text = ReformatValues(text);
+            if (!ParseRecordValues(text, values.size(), values.data())) continue;  // damaged values: skipped
+            if (text.size() != copy.m_recordWidth) text = FormatValues(values.data(), values.size());
             StripTrailingBlanks(text);
             if (text.empty()) continue;
             if (written == UINT32_MAX || copy.AppendRecord(time, text, false)) return discard();

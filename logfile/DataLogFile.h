@@ -18,7 +18,17 @@
 //            string values text, filled with blanks to W bytes
 //
 // A record whose values text fits W is 11 + W bytes long; access by record number
-// and IsComplete rely on that size.
+// and IsComplete rely on that size. The writer fills every text to at least W and
+// stores a longer one whole, so a record is never shorter than 11 + W bytes.
+//
+// Damaged records. A record is damaged when a time field is out of range, or when
+// its text count cannot be the record's: below W, above kMaxTextBytes, or above W
+// while the bytes behind the text are neither a record nor the end of the file.
+// A damaged count never ends reading: the next record is looked for from 11 + W
+// bytes behind the damaged one's start, where it is found at once in a file whose
+// records all have the width W (see ReadRecord). Whether a text holds the values
+// the header promises is decided by ParseRecordValues, the one rule for every
+// reader of the values.
 //
 // Result codes. The integer results share one set of meanings (LogFileResult).
 // Mind the sense of the record writers: they return false when the record was
@@ -130,7 +140,9 @@ public:
     // 0 read, 1 not open for reading, 3 the header counts no record, 5 no complete
     // record before the end of the file (the position stays at the record's start,
     // so a file that is still being written can be read on later), 6 damaged record
-    // (skipped: the next read continues behind it).
+    // (skipped: the next read continues at the next record, also when the damaged
+    // one's text count was wrong). The text is returned as stored: whether its
+    // values are usable is for ParseRecordValues to say.
     // A time of day that does not exist on the current date (the hour skipped when
     // daylight saving time starts) cannot be held by a wxDateTime and is moved by the
     // clock change; use the raw readers for exact times of day.
@@ -166,8 +178,9 @@ public:
     // ".new" (or ".new2", ".new3", ... when that name exists; an existing file is
     // never overwritten). Every record of the source up to the end of its file is
     // copied; a text whose length differs from W is rewritten from its numbers (each
-    // at least -97, "%.1f", joined by ";"); empty texts are dropped; the header
-    // counts the records written. Damaged records are skipped. Shows the busy message
+    // at least -97, "%.1f", joined by ";"); the header counts the records written.
+    // Damaged records, and records whose text does not hold the header's values
+    // (ParseRecordValues), are left out. Shows the busy message
     // "Please wait, repairing file..." through the busy hook while it works.
     // true: the copy was written (its name in *newPath when given); false: the source
     // could not be read as a protocol file or the copy could not be written (a copy
@@ -181,6 +194,19 @@ public:
     // user-interface thread.
     using BusyHook = std::function<std::shared_ptr<void>(const wxString& message)>;
     static void SetBusyHook(BusyHook hook);
+
+    // Number of values a record's text holds by the header: k for every channel
+    // (one when k is 0).
+    uint32_t ValuesPerRecord() const;
+
+    // The values of a record's text, by the rule every reader of protocol files
+    // applies. The text without its trailing blanks, split at ";", must give exactly
+    // count fields (an empty field after a final ";" is not counted; an empty text
+    // has no field), and every field must be a decimal number in the C locale,
+    // blanks around it allowed, that is finite as a 32-bit float: no "nan", "inf",
+    // missing digits or anything after the number. True: values[0 .. count) hold
+    // the numbers. False: the record is damaged and none of its values may be used.
+    static bool ParseRecordValues(std::string_view text, size_t count, double* values);
 
     // Header fields; the writer sets them before WriteHeader, ReadHeader fills them.
     wxString m_name;                // sender name
@@ -203,6 +229,18 @@ private:
     uint64_t ReadPos() const { return m_bufStart + m_bufPos; }
     void SeekRead(uint64_t pos);
     int ReadRecordInternal(RawRecordTime& time, std::string& text, bool checkCount);
+    // Copies up to n bytes at pos without moving the read position; the number copied.
+    size_t PeekBytes(uint64_t pos, unsigned char* dst, size_t n);
+    // Whether a record may end at pos, judged by the bytes there: 1 a record head
+    // follows (its time fields sound, or else its count leading to a sound head),
+    // 0 no, -1 fewer than 11 bytes remain (none when pos is at or beyond the end)
+    // and they may still begin a head.
+    int RecordMayEndAt(uint64_t pos);
+    // The first position at or after from where a record starts that is confirmed by
+    // what follows it (another record head or the end of the file): confirmed set.
+    // Otherwise the first position that the bytes so far cannot rule out (the
+    // file's size when they rule out every one): confirmed clear.
+    uint64_t FindNextRecord(uint64_t from, bool& confirmed);
     bool AppendRecord(const RawRecordTime& time, std::string_view text, bool count);
     bool WriteCountAt0(uint32_t count);
     void CloseStreams();

@@ -18,6 +18,8 @@ void CurveListData::Reset(int channelCount) {
     m_subValues.clear();
     m_subTimes.clear();
     m_lastTime = 0;
+    m_firstLoadedTime = -1;
+    m_lastLoadedTime = -1;
     m_subMode = -1;
     m_timesSortedFrom = 0;
     m_subTimesSortedFrom = 0;

@@ -50,10 +50,16 @@ public:
     std::vector<float> m_subValues;              // sub-second loudness values, dB
     std::vector<int32_t> m_subTimes;             // milliseconds since midnight
     int32_t m_lastTime = 0;                      // ms since midnight of the last record read
+    // Milliseconds since midnight of the first and the last record that became
+    // samples; -1 while none did. (m_lastTime also takes the record that ends
+    // the day, which is not loaded.)
+    int32_t m_firstLoadedTime = -1;
+    int32_t m_lastLoadedTime = -1;
     int32_t m_subMode = -1;                      // -1 none, 0 every 200 ms, 1 every 100 ms
 
     // Where the data came from, resolved once when the file was loaded, and how
-    // many damaged records its scan left out. Reset() leaves both alone.
+    // many damaged records its scan left out (set by ScanProtocolFile). Reset()
+    // leaves both alone.
     wxString m_path;
     uint32_t m_skippedRecords = 0;
 

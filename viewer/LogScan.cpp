@@ -1,7 +1,6 @@
 #include "LogScan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,35 +8,6 @@
 #include "DataLogFile.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The decimal number at the start of a field after leading blanks, 0 when the
-// field holds no number (the C library's conversion of a field prefix, without
-// its locale: "." is always the decimal point).
-float FieldNumber(std::string_view f) {
-    size_t i = 0;
-    while (i < f.size() && IsBlank(f[i])) ++i;
-    if (i < f.size() && f[i] == '+') {
-        ++i;
-        if (i >= f.size() || f[i] == '-' || f[i] == '+') return 0.0f;
-    }
-    double v = 0.0;
-    const char* first = f.data() + i;
-    const char* last = f.data() + f.size();
-    std::from_chars_result r = std::from_chars(first, last, v, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-        // Beyond a double: infinity, or zero for a negative exponent, with its sign.
-        const bool negative = *first == '-';
-        const std::string_view number(first, static_cast<size_t>(r.ptr - first));
-        const size_t e = number.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-        if (tiny) return negative ? -0.0f : 0.0f;
-        return negative ? -HUGE_VALF : HUGE_VALF;
-    }
-    if (r.ec != std::errc()) return 0.0f;
-    return static_cast<float>(v);
-}
 
 // (10^(v/20))^2 as the scan adds it up: the amplitude and its square in single
 // precision.
@@ -72,9 +42,15 @@ void RecordScanner::History::Reset(int len) {
 }
 
 void RecordScanner::History::Push(float v) {
-    // The oldest entry leaves; the new one takes its place as the newest.
+    // The oldest entry leaves; the new one takes its place as the newest. A value
+    // without a finite power is kept as an empty entry: it never reaches a mean.
+    float term = v > -200.0f ? PowerTerm(v) : 0.0f;
+    if (!std::isfinite(term) || std::isnan(v)) {
+        v = -200.0f;
+        term = 0.0f;
+    }
     values[head] = v;
-    terms[head] = v > -200.0f ? PowerTerm(v) : 0.0f;
+    terms[head] = term;
     head = (head + 1) % length;
 }
 
@@ -124,67 +100,54 @@ RecordScanner::RecordScanner(CurveListData& data, const ScanLayout& layout, uint
                 break;
             }
         }
-        m_fields.assign(static_cast<size_t>(v) * m_layout.channelCount, 0.0f);
-    } else {
-        m_fields.assign(m_layout.channelCount, 0.0f);
     }
+    m_fields.assign(static_cast<size_t>(std::max(v, 1)) * m_layout.channelCount, 0.0);
     for (History& h : m_history) h.Reset(m_historyLength);
 }
 
-void RecordScanner::ParseFields(std::string_view text, size_t wanted) {
-    std::fill(m_fields.begin(), m_fields.end(), 0.0f);
-    size_t field = 0;
-    size_t start = 0;
-    while (field < wanted && start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string_view::npos) end = text.size();
-        m_fields[field++] = FieldNumber(text.substr(start, end - start));
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-}
-
-bool RecordScanner::Add(uint32_t t, std::string_view values) {
-    if (m_ended) return false;
+RecordScanner::Outcome RecordScanner::Add(uint32_t t, std::string_view values) {
+    if (m_ended) return END_OF_DAY;
+    // A damaged text leaves no trace: no value is read by its leading digits, no
+    // missing field becomes 0 dB, and its time is not the last one read.
+    if (!DataLogFile::ParseRecordValues(values, m_fields.size(), m_fields.data())) return DAMAGED;
     CurveListData& d = m_data;
     d.m_lastTime = static_cast<int32_t>(std::min<uint32_t>(t, INT32_MAX));
     const int64_t x = (static_cast<int64_t>(t) + 250) / 500;
     if (x > LAST_HALF_SECOND) {
         m_ended = true;
-        return false;
+        return END_OF_DAY;
     }
     const int32_t xi = static_cast<int32_t>(x);
     const int n = m_layout.channelCount;
     if (d.m_count > 0 && n > 0 && xi < d.m_times[0].back()) d.m_timesSortedFrom = d.m_count;
 
     if (!m_layout.SeveralValues()) {
-        ParseFields(values, static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
-            d.m_values[k].push_back(m_fields[k]);
+            d.m_values[k].push_back(static_cast<float>(m_fields[k]));
             d.m_times[k].push_back(xi);
             d.m_types[k] = m_layout.channelTypes[k];
         }
     } else {
         const int v = m_layout.valuesPerChannel;
-        ParseFields(values, static_cast<size_t>(v) * n);
         for (int k = 0; k < n; ++k) {
-            const float* nums = &m_fields[static_cast<size_t>(k) * v];
+            const double* nums = &m_fields[static_cast<size_t>(k) * v];
             d.m_types[k] = m_layout.channelTypes[k];
             float level;
             if (m_layout.channelTypes[k] != 4) {
                 level = -200.0f;
                 for (int i = 0; i < v; ++i)
-                    if (nums[i] > level) level = nums[i];
+                    if (static_cast<float>(nums[i]) > level) level = static_cast<float>(nums[i]);
             } else {
                 History& h = m_history[k];
                 for (int i = 0; i < v; ++i) {
-                    h.Push(nums[i]);
+                    const float value = static_cast<float>(nums[i]);
+                    h.Push(value);
                     if (k == m_subChannel) {
                         int32_t st = static_cast<int32_t>(t) - m_firstOffset + i * m_spacing;
                         if (st < 0) st = 1;
                         if (!d.m_subTimes.empty() && st < d.m_subTimes.back())
                             d.m_subTimesSortedFrom = d.m_subTimes.size();
-                        d.m_subValues.push_back(nums[i]);
+                        d.m_subValues.push_back(value);
                         d.m_subTimes.push_back(st);
                     }
                 }
@@ -195,7 +158,9 @@ bool RecordScanner::Add(uint32_t t, std::string_view values) {
         }
     }
     ++d.m_count;
-    return true;
+    if (d.m_firstLoadedTime < 0) d.m_firstLoadedTime = d.m_lastTime;
+    d.m_lastLoadedTime = d.m_lastTime;
+    return ADDED;
 }
 
 // ------------------------------------------------------------------------- scan
@@ -220,10 +185,14 @@ ScanResult ScanProtocolFile(DataLogFile& file, CurveListData& data, const ScanYi
     RawRecordTime time;
     std::string text;
     for (uint32_t j = 0; j < limit; ++j) {
+        if (yield.callback && (j & 63) == 63 && Clock::now() >= nextYield) {
+            yield.callback();
+            nextYield = Clock::now() + yield.interval;
+        }
         int rc = file.ReadRecordBytes(time, text);
         if (rc == LOG_DAMAGED_RECORD) {
-            // Records have a fixed width: one bad record must not hide the
-            // rest of the day. The reader has already moved behind it.
+            // One bad record must not hide the rest of the day: the reader has
+            // already moved to where the next record starts.
             ++result.skippedRecords;
             continue;
         }
@@ -231,18 +200,20 @@ ScanResult ScanProtocolFile(DataLogFile& file, CurveListData& data, const ScanYi
             result.readError = rc;
             break;
         }
+        const RecordScanner::Outcome added = scanner.Add(time.MillisecondOfDay(), text);
+        if (added == RecordScanner::DAMAGED) {
+            ++result.skippedRecords;
+            continue;
+        }
         ++result.recordsRead;
-        if (!scanner.Add(time.MillisecondOfDay(), text)) {
+        if (added == RecordScanner::END_OF_DAY) {
             result.endOfDay = true;
             break;
-        }
-        if (yield.callback && (j & 63) == 63 && Clock::now() >= nextYield) {
-            yield.callback();
-            nextYield = Clock::now() + yield.interval;
         }
     }
     // The header promised more records than the file holds.
     if (result.readError == 0 && !result.endOfDay && limit < file.m_recordCount) result.readError = 5;
+    data.m_skippedRecords = result.skippedRecords;
     return result;
 }
 

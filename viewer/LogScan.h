@@ -50,15 +50,22 @@ struct ScanLayout {
 //    its values to the sub-second sequences, at t - D + i*C (D = 800, C = 200 ms,
 //    or 900 and 100 ms with code 3; 1 when negative). Any other type plots the
 //    maximum of -200 and its V numbers.
-// A field that holds no number, or that the record does not have, reads as 0.
+// A record whose text does not hold the header's n x k values (n x 1 when k is 0)
+// as finite numbers (DataLogFile::ParseRecordValues) is damaged: it adds nothing,
+// not even its time, and the next record is read as usual. Of the values, one
+// value per channel reads the first n.
 class RecordScanner {
 public:
     // Resets data for the layout and reserves room for capacity records.
     RecordScanner(CurveListData& data, const ScanLayout& layout, uint32_t capacity);
 
-    // Adds one record; false when the record ends the data (end of the day): add
-    // nothing more after that.
-    bool Add(uint32_t millisecondOfDay, std::string_view values);
+    enum Outcome {
+        ADDED,       // the record became a sample of every channel
+        DAMAGED,     // its values are not usable: left out
+        END_OF_DAY,  // it lies at or after 23:59:59.750: the data ends before it
+    };
+    // Adds one record. After END_OF_DAY every later record gives END_OF_DAY too.
+    Outcome Add(uint32_t millisecondOfDay, std::string_view values);
 
 private:
     // A channel's last 15 or 30 values (a ring whose oldest entry is at head),
@@ -73,8 +80,6 @@ private:
         float EnergyMean(int entries) const;  // over the oldest `entries`; -97 for nothing
     };
 
-    void ParseFields(std::string_view values, size_t wanted);
-
     CurveListData& m_data;
     ScanLayout m_layout;
     int m_historyLength = 15;
@@ -83,17 +88,18 @@ private:
     int32_t m_spacing = 200;      // C
     int m_subChannel = -1;        // first type-4 channel, source of the sub-second values
     History m_history[CurveListData::MAX_CHANNELS];
-    std::vector<float> m_fields;  // numbers of the record's fields, 0 when missing
+    std::vector<double> m_fields;  // the record's values, n x k (n x 1 when k is 0)
     bool m_ended = false;
 };
 
 // How a scan went. The scan stops at the end of the day, after the records the
 // header counts, or at a record cut short by the end of the file. A damaged
-// record (a time field out of range, an over-long text) is skipped and counted,
+// record (a time field out of range, a text count that cannot be the record's,
+// a text without the header's values as finite numbers) is skipped and counted,
 // and the scan goes on with the next one.
 struct ScanResult {
-    uint32_t recordsRead = 0;     // records read from the file (the one ending the day included)
-    uint32_t skippedRecords = 0;  // damaged records left out
+    uint32_t recordsRead = 0;     // records loaded, and the one that ended the day
+    uint32_t skippedRecords = 0;  // damaged records left out (also in CurveListData::m_skippedRecords)
     bool endOfDay = false;     // a record at or after 23:59:59.750 ended the data
     int readError = 0;         // 0, or the DataLogFile code of the read that failed
 };

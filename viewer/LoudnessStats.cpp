@@ -30,13 +30,21 @@ public:
             m_terms[i] = 0.0f;
         }
     }
-    // Drops the oldest slot and appends v.
+    // Drops the oldest slot and appends v. A value without a finite power (not a
+    // number, infinite, or too loud for a float's power) takes the slot as an
+    // empty one: it never reaches a mean.
     void Push(float v) {
-        m_slots[m_head] = v;
+        float term = 0.0f;
         if (v > EMPTY_SLOT) {
             double a = std::pow(10.0, v / 20.0);
-            m_terms[m_head] = static_cast<float>(a * a);
+            term = static_cast<float>(a * a);
         }
+        if (!std::isfinite(term) || std::isnan(v)) {
+            v = EMPTY_SLOT;
+            term = 0.0f;
+        }
+        m_slots[m_head] = v;
+        m_terms[m_head] = term;
         m_head = (m_head + 1) % m_length;
     }
     // Energy mean of the slots above EMPTY_SLOT in single precision; NaN when
@@ -66,10 +74,22 @@ private:
 // 10^(v/20) rounded to single precision.
 float Amplitude(float v) { return static_cast<float>(std::pow(10.0, v / 20.0)); }
 
-// 20 log10 of the root of a mean power, or LEVEL_FLOOR when the root is
-// practically 0.
+// Adds the power of level v to an energy sum and counts the term, unless v or
+// its power is not finite: such a value never reaches a mean.
+void AddPower(float v, float& energy, uint32_t& terms) {
+    if (!std::isfinite(v)) return;
+    const float a = Amplitude(v);
+    const float p = a * a;
+    if (!std::isfinite(p)) return;
+    energy += p;
+    ++terms;
+}
+
+// 20 log10 of the root of a mean power, LEVEL_FLOOR when the root is
+// practically 0, NO_VALUE when the sum overflowed.
 float MeanLevel(float energy, uint32_t terms) {
     float r = std::sqrt(energy / static_cast<float>(terms));
+    if (!std::isfinite(r)) return NO_VALUE;  // a sum beyond a float: no figure rather than infinity
     if (std::fabs(r) > 1e-11f) return 20.0f * std::log10(r);
     return LEVEL_FLOOR;
 }
@@ -288,29 +308,22 @@ MaxAndRms ComputeMaxAndRms(const PlotFiles& files, int start, int end, bool with
             if (t <= start) continue;
             if (t > end) break;
             ++result.count;
+            // Values that are not finite never reach a maximum or a mean.
             if (peakCh >= 0) {
                 float v = f->m_values[peakCh][i];
-                if (v > result.peak) result.peak = v;
+                if (v > result.peak && std::isfinite(v)) result.peak = v;
                 result.hasPeak = true;
             }
             if (qppmCh >= 0) {
                 float v = f->m_values[qppmCh][i];
-                if (v > result.qppm) result.qppm = v;
+                if (v > result.qppm && std::isfinite(v)) result.qppm = v;
             }
             if (irtCh >= 0) {
-                float a = Amplitude(f->m_values[irtCh][i]);
-                irtEnergy += a * a;
-                ++irtTerms;
-                if (withRms) {
-                    energy += a * a;
-                    ++terms;
-                }
+                const float v = f->m_values[irtCh][i];
+                AddPower(v, irtEnergy, irtTerms);
+                if (withRms) AddPower(v, energy, terms);
             }
-            if (withRms && loudCh >= 0) {
-                float a = Amplitude(f->m_values[loudCh][i]);
-                energy += a * a;
-                ++terms;
-            }
+            if (withRms && loudCh >= 0) AddPower(f->m_values[loudCh][i], energy, terms);
         }
     }
 

@@ -561,6 +561,125 @@ TEST(DataLogFileRead, DamagedRecordsFailAndReadingStopsAtTheEnd) {
     EXPECT_EQ("-5.0;-6", text);
 }
 
+// A text count that cannot be the record's never ends reading and is never
+// followed: the record is damaged and the next one is read where it starts. Both
+// in a file whose records have the width W and in one whose texts are all longer
+// than W (one-decimal values for a type-3 channel), where records are found by
+// what follows them. (A count of exactly W is always the usual record.)
+TEST(DataLogFileRead, WrongTextCountSkipsOneRecordOnly) {
+    struct Layout {
+        const char* what;
+        std::vector<uint8_t> types;  // k = 1
+    } layouts[] = {{"records of width W = 11", {0, 0}}, {"texts one longer than W = 10", {0, 3}}};
+    const uint32_t kRecords = 40;
+    auto text = [](uint32_t i) { return "-" + std::to_string(10 + i % 80) + ".5;-" + std::to_string(10 + i % 7) + ".0"; };
+    TempDir dir;
+    for (const Layout& layout : layouts) {
+        const std::string path = dir.file(std::string("src") + std::to_string(layout.types[1]) + ".ldf");
+        {
+            Writer w(path, layout.types);
+            for (uint32_t i = 0; i < kRecords; ++i) ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, i, 0), text(i), true));
+        }
+        const std::string good = ReadFileBytes(path);
+        uint32_t dataStart = 0;
+        {
+            DataLogFile r;
+            ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
+            dataStart = r.m_dataStart;
+        }
+        const uint32_t recordSize = 11 + 11;  // every text is 11 characters
+        ASSERT_EQ(good.size(), dataStart + kRecords * recordSize);
+        for (uint32_t damaged : {17u, 0u, kRecords - 1}) {
+            for (uint32_t count : {0u, 8u, 9u, 10u, 12u, 13u, 200u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+                if (count == layout.types.size() * 5 - (layout.types[1] == 3) + 1) continue;  // W itself
+                SCOPED_TRACE(testing::Message() << layout.what << ", record " << damaged << ", count " << count);
+                std::string bytes = good;
+                const size_t at = dataStart + damaged * recordSize + 7;
+                for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<char>((count >> (8 * b)) & 0xFF);
+                const std::string damagedPath = dir.file("damaged.ldf");
+                ASSERT_TRUE(WriteFileBytes(damagedPath, bytes));
+                DataLogFile r;
+                ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, damagedPath));
+                RawRecordTime t;
+                wxString values;
+                for (uint32_t i = 0; i < kRecords; ++i) {
+                    const int rc = r.ReadRecordRaw(t, values);
+                    if (i == damaged) {
+                        // A last record whose plausible count runs past the end of a
+                        // file of longer texts is what a file cut short looks like.
+                        const bool cutShort = layout.types[1] == 3 && i == kRecords - 1 && count > 11 &&
+                                              count <= DataLogFile::kMaxTextBytes;
+                        ASSERT_EQ(cutShort ? LOG_END_OF_FILE : LOG_DAMAGED_RECORD, rc) << "record " << i;
+                        if (cutShort) break;
+                        continue;
+                    }
+                    ASSERT_EQ(0, rc) << "record " << i;
+                    EXPECT_EQ(i, t.second) << "record " << i;
+                    EXPECT_EQ(text(i), values.Strip(wxString::trailing)) << "record " << i;
+                }
+                EXPECT_EQ(LOG_END_OF_FILE, r.ReadRecordRaw(t, values));
+                EXPECT_EQ(LOG_END_OF_FILE, r.ReadRecordRaw(t, values));
+            }
+        }
+    }
+}
+
+// What every reader takes as a record's values, and what makes it damaged.
+TEST(DataLogFileFormat, RecordValuesRule) {
+    struct Case {
+        const char* text;
+        size_t count;
+        bool ok;
+        std::vector<double> values;
+    } cases[] = {
+        {"-23.4;-18.2", 2, true, {-23.4, -18.2}},
+        {"-23.4;-18.2   ", 2, true, {-23.4, -18.2}},  // filling blanks
+        {" -23.4 ; +3;", 2, true, {-23.4, 3.0}},      // blanks around fields, "+", a final ";"
+        {".5;-1.;1e1", 3, true, {0.5, -1.0, 10.0}},
+        {"", 0, true, {}},
+        {"    ", 0, true, {}},
+        {"-23.4;-18.2", 3, false, {}},  // a field missing
+        {"-23.4;-18.2;-1", 2, false, {}},  // a field too many
+        {"-23.4", 0, false, {}},
+        {"", 1, false, {}},
+        {"-23.4;;-18.2", 3, false, {}},  // an empty field
+        {"-23.4;-18.2;;", 2, false, {}},
+        {"-2\x01xy#.4;-18.2", 2, false, {}},  // junk after the leading digits
+        {"-23.4;12abc", 2, false, {}},
+        {"-23.4 5;-18.2", 2, false, {}},
+        {"-23,4;-18.2", 2, false, {}},
+        {"nan;-18.2", 2, false, {}},
+        {"-23.4;inf", 2, false, {}},
+        {"-inf;-18.2", 2, false, {}},
+        {"-23.4;+infinity", 2, false, {}},
+        {"1e39;-18.2", 2, false, {}},  // beyond a float
+        {"1e999;-18.2", 2, false, {}},
+        {"-1e999;-18.2", 2, false, {}},
+        {"+-3;-18.2", 2, false, {}},
+        {"-;-18.2", 2, false, {}},
+        {"0x10;-18.2", 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" for " << c.count);
+        std::vector<double> got(c.count + 1, 99.0);
+        EXPECT_EQ(c.ok, DataLogFile::ParseRecordValues(c.text, c.count, got.data()));
+        if (c.ok) {
+            for (size_t i = 0; i < c.count; ++i) EXPECT_DOUBLE_EQ(c.values[i], got[i]) << i;
+        }
+        EXPECT_EQ(99.0, got[c.count]) << "written beyond count";
+    }
+    // The NUL inside a field, spelled out (a C string would end at it).
+    double v[2];
+    EXPECT_FALSE(DataLogFile::ParseRecordValues(std::string_view("-2\0xy#.4;-18.2", 14), 2, v));
+    EXPECT_FALSE(DataLogFile::ParseRecordValues(std::string_view("-23.4;-18\0", 10), 2, v));
+
+    DataLogFile f;
+    f.m_channelCount = 2;
+    EXPECT_EQ(2u, f.ValuesPerRecord());  // k = 0 counts as one value per channel
+    f.m_valuesPerChannel = 10;
+    EXPECT_EQ(20u, f.ValuesPerRecord());
+}
+
 TEST(DataLogFileRead, RecordCutShortCanBeReadOnceTheWriterFinishesIt) {
     // The viewer reads today's files while the server appends to them.
     TempDir dir;
@@ -622,7 +741,7 @@ TEST(DataLogFileRepair, MakesAWholeCopyAndLeavesTheSourceAlone) {
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 0, 0), "-20.0;-30.0", true));
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 1, 100), "-20.04;-130.0", true));  // over-long
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 2, 0), "   ", true));               // empty: dropped
-        ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 3, 0), "-1.25;x", true));           // fits: kept
+        ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 3, 0), "-1.25;x", true));           // no number: dropped
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 4, 0), "-5.55;-6.666", true));      // over-long
         ASSERT_FALSE(w.f.WriteRecordRaw(T(1, 0, 5, 0), "-7.0;-8.0", true));
     }
@@ -656,13 +775,12 @@ TEST(DataLogFileRepair, MakesAWholeCopyAndLeavesTheSourceAlone) {
     ASSERT_EQ(0, r.ReadHeader());
     EXPECT_EQ("Studio1", r.m_name);
     EXPECT_EQ("2015-05-03 14:05:09", r.m_time.Format("%Y-%m-%d %H:%M:%S"));
-    EXPECT_EQ(4u, r.m_recordCount);
+    EXPECT_EQ(3u, r.m_recordCount);
     EXPECT_TRUE(r.IsComplete());
     struct Expect { unsigned second; uint32_t ms; const char* text; };
     const Expect expected[] = {
         {0, 0, "-20.0;-30.0"},
         {1, 100, "-20.0;-97.0"},
-        {3, 0, "-1.25;x"},
         {4, 0, "-5.5;-6.7"},
     };
     RawRecordTime t;

@@ -1,13 +1,17 @@
 // Protocol files with random damage in header and records: reading never runs
 // past the file or loops, every result is one of the documented codes, records
-// that read as good have valid times, and a repaired copy is a whole, clean
+// that read as good have valid times, the viewer's scan loads only finite values
+// and accounts for every record it reads, and a repaired copy is a whole, clean
 // protocol file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DataLogFile.h"
+#include "LogScan.h"
 #include "Mutator.h"
 #include "TestSupport.h"
 
@@ -38,7 +42,10 @@ std::string ValidFileBytes(const testsupport::TempDir& dir, Mutator& r, int n, i
             t.second = static_cast<uint8_t>(r.Between(0, 59));
             t.millisecond = r.Between(0, 999);
             std::string values;
-            for (int c = 0; c < n; ++c) values += (c ? ";" : "") + std::string("-23.4");
+            for (int c = 0; c < n; ++c) {
+                static const char* const odd[] = {"nan", "inf", "-inf", "1e39", "-23.4x"};
+                values += (c ? ";" : "") + std::string(r.OneIn(10) ? odd[r.Between(0, 4)] : "-23.4");
+            }
             if (r.OneIn(6)) values.resize(r.Between(0, static_cast<uint32_t>(values.size())));
             EXPECT_FALSE(f.WriteRecordBytes(t, values, true));
         }
@@ -61,12 +68,14 @@ void ExpectCleanCopy(const wxString& path) {
     ASSERT_EQ(f.ReadHeader(), LOG_OK);
     EXPECT_LE(f.m_channelCount, 8);
     bool allFit = true;
+    std::vector<double> values(f.ValuesPerRecord());
     for (uint32_t i = 0; i < f.m_recordCount; ++i) {
         RawRecordTime t;
         std::string text;
         ASSERT_EQ(f.ReadRecordBytes(t, text), LOG_OK) << "record " << i;
         EXPECT_TRUE(t.IsValid());
         EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << "record " << i << " is empty";
+        EXPECT_TRUE(DataLogFile::ParseRecordValues(text, values.size(), values.data())) << "record " << i << ": " << text;
         allFit = allFit && text.size() == f.m_recordWidth;
     }
     RawRecordTime t;
@@ -132,6 +141,19 @@ TEST(DataLogFileFuzz, MutatedFilesReadWithinBoundsAndRepairToCleanCopies) {
                     EXPECT_LE(text.size(), DataLogFile::kMaxTextBytes);
                 }
             }
+            // The viewer's scan: every record read is loaded or counted as
+            // damaged, and no value that is not finite is loaded.
+            ASSERT_TRUE(f.Open(W(path), 1));
+            ASSERT_EQ(f.ReadHeader(), LOG_OK);
+            CurveListData data;
+            const ScanResult scan = ScanProtocolFile(f, data);
+            EXPECT_LE(uint64_t(scan.recordsRead) + scan.skippedRecords, f.m_recordCount);
+            EXPECT_EQ(data.m_count + (scan.endOfDay ? 1u : 0u), scan.recordsRead);
+            EXPECT_EQ(data.m_skippedRecords, scan.skippedRecords);
+            for (int k = 0; k < data.m_channelCount; ++k)
+                for (uint32_t j = 0; j < data.m_count; ++j)
+                    ASSERT_TRUE(std::isfinite(data.m_values[k][j])) << "channel " << k << " sample " << j;
+            for (float v : data.m_subValues) ASSERT_TRUE(std::isfinite(v));
         }
         f.Close();
 

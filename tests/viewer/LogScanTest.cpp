@@ -228,32 +228,53 @@ TEST(LogScan, SubSecondTimesNearMidnightAndEmptyHistories) {
     EXPECT_EQ(e.m_subTimesSortedFrom, 9u);
 }
 
-// Fields the record does not have read as 0, never as another channel's field;
-// numbers are read as a C-library prefix conversion, "." always the point.
-TEST(LogScan, FieldsAndNumbers) {
+// A record whose text does not hold the header's values as finite numbers is
+// left out and counted: no value is read by its leading digits, no missing field
+// becomes 0 dB, and its time is not the last one read.
+TEST(LogScan, TextsWithoutTheHeadersValuesAreLeftOut) {
     ldf::File f;
-    f.types = {0, 0, 0, 0, 0, 0, 0, 0};
-    f.Add(8, 0, 0, 0, "  -23.5;+3;abc;;12abc;1e999;-1e999;.5");
-    f.Add(8, 0, 1, 0, "-5.0;-20");  // six channels missing
+    f.types = {0, 0, 0};
+    f.Add(8, 0, 0, 0, "  -23.5;+3;.5");     // blanks, "+" and a bare fraction: loaded
+    f.Add(8, 0, 1, 0, "-5.0;-20");          // a field missing
+    f.Add(8, 0, 2, 0, "-5.0;12abc;-1.0");   // junk after the digits
+    f.Add(8, 0, 3, 0, "-5.0;;-1.0");        // an empty field
+    f.Add(8, 0, 4, 0, "-5.0;nan;-1.0");
+    f.Add(8, 0, 5, 0, "inf;-1.0;-1.0");
+    f.Add(8, 0, 6, 0, "-5.0;-1.0;-1;-1.0");  // a field too many
+    f.Add(8, 0, 7, 0, "-6.0;-7.0;-8.0;");    // a final separator: loaded
+    f.Add(8, 0, 8, 0, "-1e999;-1.0;-1.0");
+    f.Add(8, 0, 9, 0, std::string("-5.0;-1\0;-1.0", 14));
     CurveListData d;
-    ASSERT_TRUE(ScanBytes(f.Bytes(), d).opened);
+    Scanned s = ScanBytes(f.Bytes(), d);
+    ASSERT_TRUE(s.opened);
+    EXPECT_EQ(s.result.skippedRecords, 8u);
+    EXPECT_EQ(d.m_skippedRecords, 8u);
+    EXPECT_EQ(s.result.recordsRead, 2u);
+    EXPECT_EQ(s.result.readError, 0);
     ASSERT_EQ(d.m_count, 2u);
-    const float inf = HUGE_VALF;
-    const float expected[8] = {-23.5f, 3.0f, 0.0f, 0.0f, 12.0f, inf, -inf, 0.5f};
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(d.m_values[k][0], expected[k]) << "field " << k;
-    EXPECT_FLOAT_EQ(d.m_values[0][1], -5.0f);
-    EXPECT_FLOAT_EQ(d.m_values[1][1], -20.0f);
-    for (int k = 2; k < 8; ++k) EXPECT_EQ(d.m_values[k][1], 0.0f) << "missing field " << k;
+    const float expected[2][3] = {{-23.5f, 3.0f, 0.5f}, {-6.0f, -7.0f, -8.0f}};
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(d.m_values[k][j], expected[j][k]) << "sample " << j << " channel " << k;
+    EXPECT_EQ(d.m_times[0][1], 2 * (8 * 3600 + 7));
+    EXPECT_EQ(d.m_firstLoadedTime, 8 * 3600000);
+    EXPECT_EQ(d.m_lastLoadedTime, 8 * 3600000 + 7000);
+    EXPECT_EQ(d.m_lastTime, 8 * 3600000 + 7000);  // not the damaged records after it
 
-    // Several values per channel: the loudness channel's missing numbers are 0.
+    // Several values per channel: a record short of loudness values gives no
+    // sub-second value at all.
     ldf::File g;
     g.mode = 4;
     g.k = 5;
     g.types = {0, 4};
     g.AddMs(5000, "-1.0;-2.0;-3.0;-4.0;-5.0;-21.0;-22.0");
+    g.AddMs(6000, "-1.0;-2.0;-3.0;-4.0;-5.0;-31.0;-32.0;-33.0;-34.0;-35.0");
     CurveListData e;
-    ASSERT_TRUE(ScanBytes(g.Bytes(), e).opened);
-    EXPECT_EQ(e.m_subValues, (std::vector<float>{-21.0f, -22.0f, 0.0f, 0.0f, 0.0f}));
+    Scanned t = ScanBytes(g.Bytes(), e);
+    ASSERT_TRUE(t.opened);
+    EXPECT_EQ(t.result.skippedRecords, 1u);
+    EXPECT_EQ(e.m_count, 1u);
+    EXPECT_EQ(e.m_subValues, (std::vector<float>{-31.0f, -32.0f, -33.0f, -34.0f, -35.0f}));
+    EXPECT_EQ(e.m_subTimes.front(), 5200);
 }
 
 // Damaged, short and lying files: an error or a capped scan, never a large

@@ -243,6 +243,37 @@ TEST(MaxAndRms, MaximaAndMeans) {
     EXPECT_EQ(ComputeMaxAndRms({f.get()}, 2020, 2100, true).count, 0u);
 }
 
+// Values that are not finite (a damaged file, or data built elsewhere) never
+// reach a maximum, a mean or a histogram: the figures are those of the finite
+// values alone.
+TEST(Statistics, NonFiniteValuesNeverReachAFigure) {
+    const float odd[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF};
+    FileSpec s;
+    s.types = {0, 2, 3, 4};
+    s.subMode = 0;
+    s.fromSec = 1000;
+    s.toSec = 1300;
+    s.sample = [&odd](int ch, uint32_t sec) {
+        if (sec % 7 == 3) return odd[(sec / 7 + ch) % 3];
+        const float level[] = {-20.0f, -30.0f, -20.0f, -30.0f};
+        return level[ch];
+    };
+    s.sub = [&odd](int64_t ms) { return ms / 200 % 11 == 4 ? odd[ms / 2200 % 3] : -23.0f; };
+    auto f = MakeFile(s);
+    const MaxAndRms m = ComputeMaxAndRms({f.get()}, 0, 172800, true);
+    EXPECT_EQ(m.count, 300u);
+    EXPECT_EQ(m.peak, -20.0f);
+    EXPECT_EQ(m.qppm, -30.0f);
+    EXPECT_NEAR(m.rms, 10.0 * std::log10((std::pow(10.0, -2.0) + std::pow(10.0, -3.0)) / 2), 1e-3);
+    EXPECT_NEAR(m.irt, -20.0f, 1e-3);
+
+    LoudnessHistograms h;
+    const ProgrammeLoudness p = ComputeProgrammeLoudness({f.get()}, 0, 86400000u, h);
+    EXPECT_NEAR(p.itu, -23.0f, 1e-4);
+    EXPECT_NEAR(p.pl, -23.0f, 1e-4);
+    EXPECT_EQ(p.lra, 0.0f);  // every 3-second value of -23 alone
+}
+
 TEST(MaxAndRms, DisplayRules) {
     struct Case {
         float peak, qppm;
