@@ -2,8 +2,8 @@
 // keyboard of the X server (xdotool), so that GTK's modal grab of the server
 // window is in the way as it is for a person: "About..." -> "Check for
 // updates..." -> "Yes" -> a folder typed into the folder chooser -> the download
-// window, against a loopback update server whose download dribbles until the
-// test releases it. In the download window a click on "Cancel" must bring the
+// window, against a loopback update server whose download dribbles on and never
+// ends by itself (whatever the speed of the machine). In the download window a click on "Cancel" must bring the
 // question, No must let the download go on, Yes must leave the folder empty;
 // Escape must act as "Cancel"; the program keeps running and serving a sender
 // all the while, and closing the server window during a download ends both.
@@ -30,7 +30,6 @@
 #include "TestSender.h"
 #include "TestSupport.h"
 #include "UpdateInfo.h"
-#include "UpdateUi.h"
 #include "UpdaterDlg.h"
 #include "VarnelApp.h"
 #include "Version.h"
@@ -300,8 +299,7 @@ Places LearnPlaces() {
 // --- the update server ---------------------------------------------------------------
 
 struct UpdateServer {
-    std::string version = "9.0.0";
-    std::atomic<bool> dribble{true};  // the download goes on slowly until released
+    std::atomic<bool> dribble{true};  // the download goes on slowly, never to its end
     loopback::Server server;
 
     UpdateServer() : server([this](const loopback::Request& r) { return Answer(r); }) {}
@@ -313,7 +311,7 @@ struct UpdateServer {
         loopback::Reply rep;
         if (r.path == "/uvi/Varnel.uvi") {
             rep.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZEB_Update_Info>\n  <Update_Data>\n"
-                       "    <Version type=\"String\" val=\"" + version + "\"/>\n"
+                       "    <Version type=\"String\" val=\"9.0.0\"/>\n"
                        "    <Data1 type=\"String\" val=\"" + Field("/downloads/") + "\"/>\n"
                        "    <Data2 type=\"String\" val=\"" + Field("Setup.exe") + "\"/>\n"
                        "    <Data3 type=\"String\" val=\"" + Field("three") + "\"/>\n"
