@@ -712,7 +712,11 @@ void VrnDialog::OnDownloadUpdate() {
     wxString folder;
     if (UpdateUi::ChooseFolder(this, _("Please select download path"), folder) != wxID_OK) return;
     const VarnelApp& app = wxGetApp();
-    auto* w = new UpdaterDlg(nullptr, UpdaterDlg::ID_UPDATERDLG, _("Online Update"), wxDefaultPosition,
+    // Modeless, with this window as parent: this window stays modal and keeps
+    // serving its senders, the download window takes input beside it (it has a
+    // GTK window group of its own), and it goes with this window, its download
+    // stopped and the partial file removed, when this window closes.
+    auto* w = new UpdaterDlg(this, UpdaterDlg::ID_UPDATERDLG, _("Online Update"), wxDefaultPosition,
                              wxSize(400, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL);
     w->m_uviName = UpdateInfo::InfoFileName;
     w->m_targetPath = folder;

@@ -1,11 +1,13 @@
 #include "HttpFetch.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +145,25 @@ Result Perform(EasyHandle& e, Transfer& t) {
     return r;
 }
 
+// Creates target + ".part-" + six random characters, exclusively. Its mode is
+// 0666 less the umask (or as the folder's default ACL says), like any new file
+// of the user's, and never executable.
+int CreateTemporary(const std::string& target, std::string& temp) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+            bits = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (static_cast<uint64_t>(::getpid()) << 32) ^ static_cast<uint64_t>(attempt);
+        temp = target + ".part-";
+        for (int i = 0; i < 6; ++i, bits /= sizeof kChars - 1) temp += kChars[bits % (sizeof kChars - 1)];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
 Result Get(const std::string& url, const Limits& limits, size_t maxBytes, std::string& body,
@@ -173,9 +194,9 @@ Result Download(const DownloadRequest& req, const DownloadCallbacks& cb, const s
         return r;
     }
     // The temporary file sits beside the target, so the rename stays within
-    // one file system; mkstemp makes it 0600.
-    std::string temp = req.target + ".part-XXXXXX";
-    const int fd = ::mkstemp(&temp[0]);
+    // one file system.
+    std::string temp;
+    const int fd = CreateTemporary(req.target, temp);
     if (fd < 0) {
         r.error = std::string("cannot create a file in the folder: ") + std::strerror(errno);
         return r;
@@ -206,7 +227,7 @@ Result Download(const DownloadRequest& req, const DownloadCallbacks& cb, const s
                       " bytes";
         }
     }
-    if (r.ok && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) {
+    if (r.ok && ::fsync(fd) != 0) {
         r.ok = false;
         r.error = std::string("cannot write the file: ") + std::strerror(errno);
     }

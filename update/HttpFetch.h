@@ -53,8 +53,8 @@ struct DownloadCallbacks {
     std::function<void(uint64_t received)> progress;
 };
 
-// Downloads into a new temporary file beside the target (mode 0600, never
-// executable), checks the length against the announced one, makes it 0644 and
+// Downloads into a new temporary file beside the target (mode 0666 less the
+// umask, never executable), checks the length against the announced one and
 // renames it to the target. The target is replaced only with replace set; an
 // existing target otherwise fails the download. On any failure or cancel the
 // temporary file is removed and the target is untouched.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <dlfcn.h>
 #include <memory>
 
 #include <wx/button.h>
@@ -33,6 +34,27 @@ constexpr unsigned kBlock = 4096;  // one gauge step
 
 wxString Kb(uint64_t bytes) { return wxString::Format("%d Kb", static_cast<int>(bytes / 1024)); }
 
+// The server window runs modally, and GTK's modal grab keeps pointer and
+// keyboard input from every other window of its window group: a download window
+// there would get no clicks, and its keys would go to the server window. A
+// window group of its own limits that grab to the server window's group, so the
+// download window takes input while the server window stays modal and goes on
+// serving its senders. Message boxes made transient for the download window
+// join its group and are modal within it only. The GTK functions are looked up
+// in the process (the toolkit has loaded them), so no GTK headers are needed.
+void UseOwnWindowGroup(wxTopLevelWindow* w) {
+    using GroupNew = void* (*)();
+    using GroupAdd = void (*)(void*, void*);
+    using Unref = void (*)(void*);
+    static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+    static const auto groupAdd = reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!groupNew || !groupAdd || !unref || !w->GetHandle()) return;
+    void* group = groupNew();
+    groupAdd(group, w->GetHandle());
+    unref(group);  // the window holds the group from now on
+}
+
 }  // namespace
 
 const long UpdaterDlg::kDefaultStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL;
@@ -43,6 +65,7 @@ wxBEGIN_EVENT_TABLE(UpdaterDlg, wxFrame)
     EVT_INIT_DIALOG(UpdaterDlg::OnInitDialog)
     EVT_CLOSE(UpdaterDlg::OnClose)
     EVT_BUTTON(wxID_CANCEL, UpdaterDlg::OnCancel)
+    EVT_CHAR_HOOK(UpdaterDlg::OnCharHook)
     wx__DECLARE_EVT1(EVT_UPDATE_INFO_READY, wxID_ANY, wxNotifyEventHandler(UpdaterDlg::OnInfoReady))
     wx__DECLARE_EVT1(EVT_DOWNLOAD_STARTED, wxID_ANY, wxNotifyEventHandler(UpdaterDlg::OnDownloadStarted))
     wx__DECLARE_EVT1(EVT_DOWNLOAD_PROGRESS, wxID_ANY, wxNotifyEventHandler(UpdaterDlg::OnDownloadProgress))
@@ -90,6 +113,7 @@ bool UpdaterDlg::Create(wxWindow* parent, wxWindowID id, const wxString& caption
                         const wxSize& size, long style) {
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxFrame::Create(parent, id, caption, pos, size, style, "frame");
+    UseOwnWindowGroup(this);
     CreateControls();
     if (GetSizer()) GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);
@@ -243,8 +267,9 @@ void UpdaterDlg::JoinWorker() {
 
 void UpdaterDlg::Finish(const wxString& message, const wxString& caption, long style) {
     m_finishing = true;
-    Hide();
-    if (!message.empty()) UpdateUi::Message(message, caption, style);
+    m_cancelButton->Disable();
+    // Over the window, in its window group: the server window stays usable.
+    if (!message.empty()) UpdateUi::Message(message, caption, style, this);
     Destroy();
 }
 
@@ -282,7 +307,7 @@ void UpdaterDlg::OnInfoReady(wxNotifyEvent& event) {
         m_asking = true;
         const int answer = UpdateUi::Message(
             wxString::Format("The file\n%s\nexists already. Replace it?", m_targetPath), GetTitle(),
-            wxYES_NO | wxICON_QUESTION | wxCENTRE);
+            wxYES_NO | wxICON_QUESTION | wxCENTRE, this);
         m_asking = false;
         if (answer != wxYES) {
             Finish(wxEmptyString, wxEmptyString, 0);
@@ -331,13 +356,16 @@ void UpdaterDlg::OnDownloadDone(wxNotifyEvent& event) {
 }
 
 void UpdaterDlg::OnCancel(wxCommandEvent&) {
-    if (m_finishing) return;
+    // Once: a question already open, a stop already asked for or the end
+    // under way leave nothing to cancel.
+    if (m_finishing || m_asking || m_cancel) return;
     if (!m_workerStarted) {
         Finish(wxEmptyString, wxEmptyString, 0);
         return;
     }
     m_asking = true;
-    const int answer = UpdateUi::Message("Abort download?", GetTitle(), wxYES_NO | wxICON_QUESTION);
+    // Modal over this window only (see UseOwnWindowGroup).
+    const int answer = UpdateUi::Message("Abort download?", GetTitle(), wxYES_NO | wxICON_QUESTION, this);
     m_asking = false;
     if (answer == wxYES) {
         // The worker notices within a second, removes its partial file and
@@ -350,6 +378,20 @@ void UpdaterDlg::OnCancel(wxCommandEvent&) {
         m_deferred = nullptr;
         GetEventHandler()->ProcessEvent(*e);
     }
+}
+
+void UpdaterDlg::OnCharHook(wxKeyEvent& event) {
+    // Escape is this window's "Cancel" (a frame has no dialog's Escape
+    // handling); it never reaches the server window.
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        if (m_cancelButton->IsEnabled()) {
+            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+            click.SetEventObject(m_cancelButton);
+            m_cancelButton->GetEventHandler()->ProcessEvent(click);
+        }
+        return;
+    }
+    event.Skip();
 }
 
 void UpdaterDlg::OnClose(wxCloseEvent& event) {

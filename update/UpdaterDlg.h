@@ -2,7 +2,9 @@
 // download's location, file name and credentials, and downloads the file into
 // the chosen folder on its own worker thread while showing the file, its size,
 // the amount received, a gauge and the target path. It closes itself at the
-// end with a message; "Cancel" asks before aborting; the close box does nothing.
+// end with a message; "Cancel" (or Escape) asks before aborting; the close box
+// does nothing. It takes input beside the modal server window (a GTK window
+// group of its own) and its message boxes are modal over it alone.
 //
 // The worker runs twice: first it fetches the update information, then (after
 // the user-interface thread has checked the target) it downloads. It never
@@ -72,6 +74,7 @@ public:
     void OnInitDialog(wxInitDialogEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnCancel(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);  // Escape acts as "Cancel"
     void OnInfoReady(wxNotifyEvent& event);
     void OnDownloadStarted(wxNotifyEvent& event);
     void OnDownloadProgress(wxNotifyEvent& event);

@@ -162,7 +162,17 @@ void Server::Serve(int fd) {
     if (!SendAll(fd, out.data(), out.size())) return;
     const size_t limit = std::min(rep.stallAfter, rep.body.size());
     const size_t piece = rep.piece ? rep.piece : limit;
-    for (size_t off = 0; off < limit;) {
+    size_t off = 0;
+    if (rep.dribbleWhile) {
+        while (rep.dribbleWhile->load()) {
+            if (off + 1 < limit) {
+                if (!SendAll(fd, rep.body.data() + off, 1)) return;
+                ++off;
+            }
+            if (WaitStopOrHangUp(fd, rep.dribbleMs)) return;
+        }
+    }
+    while (off < limit) {
         const size_t n = std::min(piece, limit - off);
         if (n == 0 || !SendAll(fd, rep.body.data() + off, n)) return;
         off += n;

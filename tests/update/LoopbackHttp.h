@@ -1,8 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the update tests: one thread, one
 // connection at a time, one request per connection. A handler picks each
 // reply; replies can announce a wrong length, send no length, stop sending for
-// a while or for good, and trickle in slow pieces. Every wait ends when the
-// server is stopped.
+// a while or for good, trickle in slow pieces, or dribble until the test lets
+// them finish. Every wait ends when the server is stopped or the client goes.
 #pragma once
 
 #include <atomic>
@@ -33,6 +33,11 @@ struct Reply {
     std::vector<std::string> headers;  // extra header lines
     bool noReply = false;        // read the request, answer nothing, hold until stop
     int delayMs = 0;             // wait this long before answering
+    // While *dribbleWhile holds, send one body byte per dribbleMs (never the
+    // last one), then the rest at once: a download that goes on, slowly, until
+    // the test releases it, whatever the speed of the machine.
+    const std::atomic<bool>* dribbleWhile = nullptr;
+    int dribbleMs = 50;
 };
 
 class Server {

@@ -192,13 +192,35 @@ TEST_F(DownloadFixture, BasicAuthenticationCheckedByTheServer) {
     EXPECT_EQ(progress.back(), 10000u);
     EXPECT_EQ(testsupport::ReadFileBytes(dir.file("Setup.exe")), payload);
     EXPECT_EQ(Files(), std::vector<std::string>{"Setup.exe"});  // no temporary file left
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.file("Setup.exe").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);  // never executable
     // The credentials went in the header only.
     const Request got = server.requests().at(0);
     EXPECT_EQ(got.path, "/downloads/Setup.exe");
     EXPECT_EQ(got.rawHead.find("s3cret"), std::string::npos);
+}
+
+// The saved file gets the mode of any new file of the user's: 0666 less the
+// umask, never executable.
+TEST_F(DownloadFixture, FileModeFollowsTheUmask) {
+    loopback::Server server([&](const Request&) {
+        Reply rep;
+        rep.body = payload;
+        return rep;
+    });
+    const struct {
+        mode_t umask, mode;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}, {0, 0666}};
+    for (const auto& c : cases) {
+        ::unlink(dir.file("Setup.exe").c_str());
+        const mode_t old = ::umask(c.umask);
+        const http::Result r = http::Download(Req(server, "/x"), {});
+        ::umask(old);
+        ASSERT_TRUE(r.ok) << r.error;
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file("Setup.exe").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << "umask 0" << std::oct << c.umask;
+        EXPECT_EQ(testsupport::ReadFileBytes(dir.file("Setup.exe")), payload);
+        EXPECT_EQ(Files(), std::vector<std::string>{"Setup.exe"});
+    }
 }
 
 TEST_F(DownloadFixture, FailuresLeaveNothingBehind) {

@@ -122,6 +122,7 @@ struct UpdateServer {
     size_t piece = 0;
     int pieceDelayMs = 0;
     bool infoMissing = false;
+    std::atomic<bool> dribbling{false};  // while set, the download goes on slowly and never ends
     loopback::Server server;
 
     UpdateServer() : server([this](const Request& r) { return Answer(r); }) {
@@ -151,6 +152,7 @@ struct UpdateServer {
             rep.body = payload;
             rep.piece = piece;
             rep.pieceDelayMs = pieceDelayMs;
+            if (dribbling) rep.dribbleWhile = &dribbling;
         } else {
             rep.status = 404;
         }
@@ -300,26 +302,32 @@ TEST_F(DownloadWindow, DownloadsShowsProgressAndSaysWhereItSaved) {
 
 TEST_F(DownloadWindow, CloseBoxDoesNothingCancelAsksAndRemovesThePartialFile) {
     srv.payload.assign(400000, 'x');
-    srv.piece = 4000;
-    srv.pieceDelayMs = 40;  // about four seconds
+    srv.dribbling = true;  // the download runs until it is cancelled
     UpdaterDlg* w = Open();
     ASSERT_TRUE(PumpUntil([&] { return w->m_downloaded.load() > 0; }, 5000));
     w->Close();
     PumpFor(50);
     EXPECT_FALSE(Gone());
 
+    // Escape is the window's "Cancel"; "Cancel" again while the question is
+    // open asks nothing more.
     answers.answer = [](const Answers::Box&) { return wxNO; };
-    Press(w, wxID_CANCEL);
+    answers.onBox = [&](const Answers::Box&) { Press(w, wxID_CANCEL); };
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    w->GetEventHandler()->ProcessEvent(escape);
+    answers.onBox = nullptr;
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].message, "Abort download?");
     EXPECT_EQ(answers.boxes[0].caption, "Online Update");
     EXPECT_TRUE(answers.boxes[0].style & wxYES_NO);
     const uint32_t before = w->m_downloaded;
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] { return w->m_downloaded.load() > before; }, 5000));  // it went on
     EXPECT_FALSE(Gone());
-    EXPECT_GT(w->m_downloaded.load(), before);  // it went on
 
+    // Yes: the stop is under way, a further "Cancel" asks nothing.
     answers.answer = [](const Answers::Box& b) { return (b.style & wxYES_NO) ? wxYES : wxOK; };
+    Press(w, wxID_CANCEL);
     Press(w, wxID_CANCEL);
     ASSERT_TRUE(PumpUntil([&] { return Gone(); }, 5000));
     ASSERT_EQ(answers.boxes.size(), 3u);
