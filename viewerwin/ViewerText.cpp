@@ -50,11 +50,14 @@ wxString StepText(uint8_t mode, uint8_t sender, uint8_t integration) {
 
 namespace {
 
-wxString TimeText(const RawRecordTime& t) { return wxString::Format("%02d:%02d:%02d", t.hour, t.minute, t.second); }
+wxString TimeText(int32_t ms) {
+    const int s = ms / 1000;
+    return wxString::Format("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+}
 
 }  // namespace
 
-FileDescription DescribeProtocolFile(const wxString& path, uint32_t skippedRecords) {
+FileDescription DescribeProtocolFile(const wxString& path, const ScanFacts* scanned) {
     FileDescription d;
     DataLogFile file;
     if (!file.Open(path, 1)) {
@@ -81,17 +84,27 @@ FileDescription DescribeProtocolFile(const wxString& path, uint32_t skippedRecor
     const bool complete = file.IsComplete();
     d.result = complete ? 0 : 1;
     // A file without records has no times to show; a first or last record that
-    // cannot be read leaves its time out rather than showing the clock.
-    RawRecordTime first, last;
-    wxString values;
-    const bool haveFirst = file.m_recordCount > 0 && file.ReadRecordAt(0, first, values, true) == LOG_OK;
-    if (haveFirst) s << " First at: " << TimeText(first) << "; ";
-    if (complete && haveFirst && file.ReadRecordAt(file.m_recordCount - 1, last, values, true) == LOG_OK) {
-        s << "Last at: " << TimeText(last) << "; ";
-        const int64_t span = static_cast<int64_t>(last.MillisecondOfDay() / 1000) - first.MillisecondOfDay() / 1000;
+    // cannot be read, or that the scan left out, leaves its time out rather than
+    // showing the clock.
+    int32_t firstMs = -1, lastMs = -1;
+    if (scanned) {
+        firstMs = scanned->firstLoadedMs;
+        lastMs = scanned->lastLoadedMs;
+    } else if (file.m_recordCount > 0) {
+        RawRecordTime t;
+        wxString values;
+        if (file.ReadRecordAt(0, t, values, true) == LOG_OK) firstMs = int32_t(t.MillisecondOfDay());
+        if (complete && file.ReadRecordAt(file.m_recordCount - 1, t, values, true) == LOG_OK)
+            lastMs = int32_t(t.MillisecondOfDay());
+    }
+    if (firstMs >= 0) s << " First at: " << TimeText(firstMs) << "; ";
+    if (complete && firstMs >= 0 && lastMs >= 0) {
+        s << "Last at: " << TimeText(lastMs) << "; ";
+        const int64_t span = int64_t(lastMs / 1000) - firstMs / 1000;
         s << "Duration: " << (span < 0 ? "-" : "") << ClockText(span < 0 ? -span : span);
     }
-    if (skippedRecords > 0) s << wxString::Format("\n Damaged records skipped: %u", skippedRecords);
+    if (scanned && scanned->skippedRecords > 0)
+        s << wxString::Format("\n Damaged records skipped: %u", scanned->skippedRecords);
     return d;
 }
 

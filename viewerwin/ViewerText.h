@@ -40,9 +40,18 @@ struct FileDescription {
     int result = -1;
     wxString text;
 };
-// skippedRecords: damaged records the scan of a loaded file left out (0 for a
-// file that was not scanned); the description names them when there are any.
-FileDescription DescribeProtocolFile(const wxString& path, uint32_t skippedRecords = 0);
+// What the scan of a loaded file found: the damaged records it left out and the
+// times of the first and last records it loaded (milliseconds of the day, -1 for
+// none). A loaded file is described by these, so that a damaged first or last
+// record never gives a time that no plot shows.
+struct ScanFacts {
+    uint32_t skippedRecords = 0;
+    int32_t firstLoadedMs = -1;
+    int32_t lastLoadedMs = -1;
+};
+// scanned: null for a file that was not loaded; then its first and last records
+// are read for the times.
+FileDescription DescribeProtocolFile(const wxString& path, const ScanFacts* scanned = nullptr);
 
 // Plot X values are half-seconds since midnight (a day is 172800).
 constexpr int PLOT_DAY = 172800;

@@ -513,8 +513,8 @@ int VrnViewerDlg::ListFilesForDate(const wxDateTime& date) {
     return static_cast<int>(names.size());
 }
 
-int VrnViewerDlg::ShowFileInfo(int which, const wxString& path, uint32_t skippedRecords) {
-    const FileDescription d = DescribeProtocolFile(path, skippedRecords);
+int VrnViewerDlg::ShowFileInfo(int which, const wxString& path, const ScanFacts* scanned) {
+    const FileDescription d = DescribeProtocolFile(path, scanned);
     if (d.result == -1) {
         ShowMessage("Could not open file!", "Error");
         return -1;
@@ -564,7 +564,9 @@ void VrnViewerDlg::OnPlotFileSelected(int plot) {
     const int sel = list->GetSelection();
     if (sel == wxNOT_FOUND) return;
     auto* data = static_cast<CurveListData*>(list->GetClientObject(sel));
-    if (data) ShowFileInfo(plot, data->m_path, data->m_skippedRecords);
+    if (!data) return;
+    const ScanFacts facts{data->m_skippedRecords, data->m_firstLoadedTime, data->m_lastLoadedTime};
+    ShowFileInfo(plot, data->m_path, &facts);
 }
 
 void VrnViewerDlg::OnPlot1FileSelected(wxCommandEvent&) { OnPlotFileSelected(1); }

@@ -32,6 +32,7 @@
 #include "LoudnessStats.h"
 #include "PrintOut.h"
 #include "TimeRange.h"
+#include "ViewerText.h"
 
 class AverageDisplay;
 class CurveListData;
@@ -102,7 +103,7 @@ public:
     void AddFilesToList(const wxArrayString& paths);
     // Description of the file at path into the "File info" text (which 0) or the
     // "File in plot info" text (1, 2). -1 unreadable, 1 length and count differ, 0 else.
-    int ShowFileInfo(int which, const wxString& path, uint32_t skippedRecords = 0);
+    int ShowFileInfo(int which, const wxString& path, const ScanFacts* scanned = nullptr);
     // True while picked files (full paths) are listed instead of a date's files.
     bool FileSelectorMode() const;
     // Full path of an entry of the file list.

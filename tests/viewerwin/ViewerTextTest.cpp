@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include "CurveListData.h"
+#include "DataLogFile.h"
 #include "LdfBytes.h"
+#include "LogScan.h"
 #include "LoudnessStats.h"
 #include "TestSupport.h"
 #include "ViewerText.h"
@@ -100,7 +103,22 @@ TEST(ViewerDescription, TimesRecordsAndDamage) {
     EXPECT_EQ(d.text.Find("First at"), wxNOT_FOUND);
     EXPECT_EQ(d.text.Find("Duration"), wxNOT_FOUND);
 
-    d = DescribeProtocolFile(wxString::FromUTF8(complete.c_str()), 2);
+    // A loaded file whose first and last records are damaged: the times are those
+    // of the records the scan loaded, and the skipped ones are named.
+    ldf::File damaged;
+    damaged.AddMs(36000000u, "nan;-20");
+    for (int j = 1; j < 4; ++j) damaged.AddMs(36000000u + 1000u * j, "-10.0;-20");
+    damaged.AddMs(36004000u, "-10.0");
+    const std::string damagedPath = dir.file("damaged.ldf");
+    ASSERT_TRUE(WriteFileBytes(damagedPath, damaged.Bytes()));
+    DataLogFile file;
+    ASSERT_TRUE(file.Open(wxString::FromUTF8(damagedPath.c_str()), 1));
+    ASSERT_EQ(file.ReadHeader(), 0);
+    CurveListData data;
+    ScanProtocolFile(file, data);
+    const ScanFacts facts{data.m_skippedRecords, data.m_firstLoadedTime, data.m_lastLoadedTime};
+    d = DescribeProtocolFile(wxString::FromUTF8(damagedPath.c_str()), &facts);
+    EXPECT_NE(d.text.Find("First at: 10:00:01; Last at: 10:00:03; Duration: 00:00:02"), wxNOT_FOUND) << d.text;
     EXPECT_TRUE(d.text.EndsWith("\n Damaged records skipped: 2")) << d.text;
 
     EXPECT_EQ(DescribeProtocolFile(dir.wxPath() + "/missing.ldf").result, -1);
