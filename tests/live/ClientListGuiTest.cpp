@@ -18,11 +18,8 @@
 
 #include "ClientListCtrl.h"
 #include "RtPlotter.h"
+#include "ScreenPixels.h"
 #include "TestSupport.h"
-
-// After the wx headers: Xlib defines names (Status, Bool) that they use.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -44,58 +41,7 @@ int Brightness(const wxImage& img, int x, int y) {
     return img.GetRed(x, y) + img.GetGreen(x, y) + img.GetBlue(x, y);
 }
 
-// A window's client area as the X server shows it: whatever the window's paints
-// left there, stale pixels included. (A fresh drawing of the widget would show
-// what a paint ought to draw, not whether that paint ever came.)
-class ScreenPixels {
-public:
-    ScreenPixels() : display_(XOpenDisplay(nullptr)) {}
-    ~ScreenPixels() {
-        if (display_) XCloseDisplay(display_);
-    }
-    ScreenPixels(const ScreenPixels&) = delete;
-    ScreenPixels& operator=(const ScreenPixels&) = delete;
-    bool ok() const { return display_ != nullptr; }
-
-    wxImage Read(wxWindow* w) const {
-        const wxSize size = w->GetClientSize();
-        const wxPoint origin = w->ClientToScreen(wxPoint(0, 0));
-        wxImage img(size);
-        XImage* xi = XGetImage(display_, DefaultRootWindow(display_), origin.x, origin.y, unsigned(size.x),
-                               unsigned(size.y), AllPlanes, ZPixmap);
-        if (!xi) return wxImage();
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                const unsigned long p = XGetPixel(xi, x, y);
-                img.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-            }
-        XDestroyImage(xi);
-        return img;
-    }
-
-private:
-    Display* display_;
-};
-
-// Equal pictures apart from the rectangles in skip; otherwise the first pixel
-// that differs and both colours.
-::testing::AssertionResult SamePixels(const wxImage& drawn, const wxImage& expected,
-                                      const std::vector<wxRect>& skip = {}) {
-    if (!drawn.IsOk() || !expected.IsOk() || drawn.GetSize() != expected.GetSize())
-        return ::testing::AssertionFailure() << "pictures missing or of different sizes";
-    for (int y = 0; y < drawn.GetHeight(); ++y)
-        for (int x = 0; x < drawn.GetWidth(); ++x) {
-            if (std::any_of(skip.begin(), skip.end(), [&](const wxRect& r) { return r.Contains(x, y); })) continue;
-            const unsigned char a[3] = {drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y)};
-            const unsigned char b[3] = {expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y)};
-            if (std::equal(a, a + 3, b)) continue;
-            return ::testing::AssertionFailure()
-                   << "pixel " << x << "," << y << " (row " << y / kRowHeight << ") is " << int(a[0]) << "/"
-                   << int(a[1]) << "/" << int(a[2]) << ", expected " << int(b[0]) << "/" << int(b[1]) << "/"
-                   << int(b[2]);
-        }
-    return ::testing::AssertionSuccess();
-}
+using testsupport::ScreenPixels;
 
 // The activity light's rectangle in a row.
 wxRect LightOfRow(int row) { return wxRect(1, row * kRowHeight + 1, 15, 15); }
@@ -176,16 +122,7 @@ protected:
     ::testing::AssertionResult PumpUntilDrawnAsReference(
         const ScreenPixels& screen, const std::vector<wxRect>& skip = {},
         const std::function<bool()>& done = [] { return true; }, const std::function<void()>& feed = [] {}) {
-        ::testing::AssertionResult last = ::testing::AssertionFailure() << "nothing compared";
-        const bool ok = testsupport::PumpUntil(
-            [&] {
-                feed();
-                last = SamePixels(screen.Read(list_), screen.Read(reference_), skip);
-                return last && done();
-            },
-            5000);
-        if (ok) return ::testing::AssertionSuccess();
-        return last ? ::testing::AssertionFailure() << "drawn as the reference, but not done" : last;
+        return testsupport::PumpUntilDrawnAlike(screen, list_, reference_, skip, done, feed);
     }
 
     wxFrame* frame_ = nullptr;

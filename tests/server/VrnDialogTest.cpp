@@ -1,7 +1,8 @@
 // The server window in-process under Xvfb, with senders on real sockets (the
 // scripted test sender on threads): automatic start, registrations and the slot
-// rules as the window shows them, meters, client list, event log, stop, the
-// settings and About commands, closing, the stored position and the icon frames.
+// rules as the window shows them, meters, client list (also as the X server shows
+// it while senders stream, leave and are stopped), event log, stop, the settings
+// and About commands, closing, the stored position and the icon frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include <wx/choice.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
@@ -28,6 +31,7 @@
 #include "DataLogFile.h"
 #include "GuiTestRunner.h"
 #include "RtPlotter.h"
+#include "ScreenPixels.h"
 #include "Screenshot.h"
 #include "SessionServer.h"
 #include "Settings.h"
@@ -439,6 +443,198 @@ TEST_F(WindowFixture, ServerWindowWithThreeLiveSenders) {
         EXPECT_GT(r.acknowledged, 0u);
     }
     PressRun(dlg, false);
+}
+
+// The client list as the X server shows it, with senders streaming over real
+// sockets. Beside the server window, a second list in a window of its own is
+// given the rows the server's list holds and repainted in full each time: the
+// server's list must show on screen what that one shows.
+struct ClientListOnScreen : WindowFixture {
+    static constexpr int kRowHeight = 17;
+    // How much brighter (sum of red, green and blue) a lit light's middle is than
+    // an idle one's, at the least, while records keep coming.
+    static constexpr int kLitMargin = 60;
+
+    struct Stream {
+        std::string name;
+        std::unique_ptr<std::atomic<bool>> stop = std::make_unique<std::atomic<bool>>(false);
+        std::future<testsender::StreamResult> result;
+        bool Ended() const {
+            return !result.valid() || result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        }
+    };
+
+    testsupport::ScreenPixels screen;
+    wxFrame* referenceFrame = nullptr;
+    ClientListCtrl* reference = nullptr;
+    ClientListCtrl* list = nullptr;
+    std::vector<Stream> streams;
+
+    ~ClientListOnScreen() override {
+        for (Stream& s : streams) *s.stop = true;
+        // Senders that fell silent wait for the server's stop.
+        if (dlg && dlg->Server().IsListening()) PressRun(dlg, false);
+        for (Stream& s : streams) PumpUntil([&] { return s.Ended(); }, 20000);
+        if (referenceFrame) referenceFrame->Destroy();
+    }
+
+    // The server window in the top left corner, the reference list to its right.
+    void OpenBesideReference() {
+        ASSERT_TRUE(screen.ok()) << "no X display";
+        Open();
+        dlg->SetSize(0, 0, 760, 700);
+        dlg->WarpPointer(2, 2);
+        PumpFor(100);
+        list = dlg->m_clientList;
+        ASSERT_GE(list->GetClientSize().y, 3 * kRowHeight) << "three rows must fit";
+        const wxRect window = dlg->GetScreenRect();
+        referenceFrame = new wxFrame(nullptr, wxID_ANY, "reference", wxPoint(window.GetRight() + 20, 0));
+        wxPanel* panel = new wxPanel(referenceFrame);
+        reference = new ClientListCtrl(panel, wxID_ANY, wxPoint(0, 0), list->GetSize(),
+                                       list->GetWindowStyleFlag() & wxBORDER_MASK);
+        reference->SetBackgroundColour(list->GetBackgroundColour());
+        reference->SetForegroundColour(list->GetForegroundColour());
+        referenceFrame->SetClientSize(list->GetSize() + wxSize(10, 10));
+        referenceFrame->Show();
+        ASSERT_TRUE(PumpUntil([&] { return reference->GetClientSize() == list->GetClientSize(); }, 3000));
+        PumpFor(50);
+        ASSERT_LE(referenceFrame->GetScreenRect().GetRight(), wxGetDisplaySize().x - 1)
+            << "the reference list must be on screen";
+    }
+
+    // A sender streaming 50 readings a second until its stop flag is set; then it
+    // closes its connection, or (hold) keeps it silently until the server stops.
+    // Returns once its row is in the list, so rows come in the order of the calls.
+    void StartSender(const testsender::SenderSetup& setup, bool hold) {
+        testsender::StreamPlan plan;
+        plan.setup = setup;
+        plan.readingsPerSecond = 50;
+        plan.seconds = 600;  // an upper bound: the stop flag ends it
+        plan.holdAfterMs = hold ? 60000 : 0;
+        Stream s;
+        s.name = setup.name;
+        const std::atomic<bool>* stop = s.stop.get();
+        const int p = port;
+        s.result = std::async(std::launch::async,
+                              [plan, p, stop] { return testsender::RunStream("127.0.0.1", p, plan, stop); });
+        streams.push_back(std::move(s));
+        const wxString name = wxString::FromUTF8(setup.name);
+        ASSERT_TRUE(PumpUntil([&] { return list->FindByName(name) >= 0; }, 10000)) << setup.name;
+    }
+
+    std::vector<wxString> Rows() const {
+        std::vector<wxString> names;
+        for (int row = 0; row < list->CountRows(); ++row) names.push_back(list->GetItemText(row, 0));
+        return names;
+    }
+    std::vector<wxString> Registered() const {
+        std::vector<wxString> names;
+        std::lock_guard<std::recursive_mutex> hold(dlg->Server().Engine().Lock());
+        for (int slot = 0; slot < VrnDialog::kSlots; ++slot) {
+            SessionInfo info;
+            if (dlg->Server().Engine().GetSession(slot, info)) names.push_back(info.name);
+        }
+        return names;
+    }
+    // The list's rows hold exactly the registered senders.
+    ::testing::AssertionResult RowsAreRegistered() const {
+        std::vector<wxString> rows = Rows(), registered = Registered();
+        std::sort(rows.begin(), rows.end());
+        std::sort(registered.begin(), registered.end());
+        if (rows == registered) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << rows.size() << " rows for " << registered.size() << " senders";
+    }
+
+    void ShowInReference() {
+        reference->Clear();
+        for (int row = 0; row < list->CountRows(); ++row) {
+            reference->Add(list->GetItemText(row, 0));
+            for (int column = 1; column < ClientListCtrl::kColumns; ++column)
+                reference->SetItemText(row, column, list->GetItemText(row, column));
+        }
+        reference->Refresh();
+    }
+
+    static wxRect LightOfRow(int row) { return wxRect(1, row * kRowHeight + 1, 15, 15); }
+    static std::vector<wxRect> LightsOfRows(int rows) {
+        std::vector<wxRect> lights;
+        for (int row = 0; row < rows; ++row) lights.push_back(LightOfRow(row));
+        return lights;
+    }
+    // True when the list shows the rows' lights lit, brighter than the reference's
+    // lights, which never light.
+    bool LitOnScreen(int rows) const {
+        const wxImage drawn = screen.Read(list), idle = screen.Read(reference);
+        if (!drawn.IsOk() || !idle.IsOk()) return false;
+        for (int row = 0; row < rows; ++row) {
+            const wxPoint c = LightOfRow(row).GetPosition() + wxPoint(7, 7);
+            const auto brightness = [&](const wxImage& img) {
+                return img.GetRed(c.x, c.y) + img.GetGreen(c.x, c.y) + img.GetBlue(c.x, c.y);
+            };
+            if (brightness(drawn) <= brightness(idle) + kLitMargin) return false;
+        }
+        return true;
+    }
+    ::testing::AssertionResult DrawnAsReference(const std::vector<wxRect>& skip = {},
+                                                const std::function<bool()>& done = [] { return true; }) {
+        return testsupport::PumpUntilDrawnAlike(screen, list, reference, skip, done, [] {}, 10000);
+    }
+};
+
+const testsender::SenderSetup kThreeSenders[] = {SenderFor("Studio A", 4, {4, 4}, 5, 1),
+                                                 SenderFor("Studio B", 0, {0, 1}),
+                                                 SenderFor("Continuity", 0, {2, 3}, 1, 5)};
+
+// The sender in the first row disconnects while the other two stream: on screen
+// the two move up with their own texts and lit lights, nothing is left below
+// them, and once they fall silent the picture is exactly the reference's.
+TEST_F(ClientListOnScreen, FirstSenderLeavesWhileTheOthersStream) {
+    ASSERT_NO_FATAL_FAILURE(OpenBesideReference());
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+    ASSERT_NO_FATAL_FAILURE(StartSender(kThreeSenders[0], false));
+    for (int i = 1; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(StartSender(kThreeSenders[i], true));
+    ASSERT_EQ(Rows(), (std::vector<wxString>{"Studio A", "Studio B", "Continuity"}));
+    ShowInReference();
+    ASSERT_TRUE(DrawnAsReference(LightsOfRows(3), [&] { return LitOnScreen(3); })) << "three streaming senders";
+
+    *streams[0].stop = true;  // Studio A closes its connection
+    ASSERT_TRUE(PumpUntil([&] { return streams[0].Ended() && list->CountRows() == 2; }, 10000));
+    const testsender::StreamResult a = streams[0].result.get();
+    EXPECT_FALSE(a.failed) << a.error;
+    EXPECT_TRUE(LogHas(dlg, "Client Studio A has disconnected."));
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"Studio B", "Continuity"}));
+    EXPECT_TRUE(RowsAreRegistered());
+    ShowInReference();
+    EXPECT_TRUE(DrawnAsReference(LightsOfRows(2), [&] { return LitOnScreen(2); }))
+        << "while the other two stream: their rows first, lights lit, nothing below";
+
+    // The two fall silent, still connected: every light fades, and the picture is
+    // the reference's, lights included (none is lit in the row that has gone).
+    for (int i = 1; i < 3; ++i) *streams[i].stop = true;
+    EXPECT_TRUE(DrawnAsReference({}, [&] { return !list->IsFadeTimerRunning(); })) << "after they fell silent";
+    EXPECT_TRUE(RowsAreRegistered());
+    EXPECT_EQ(dlg->Server().Engine().RegisteredCount(), 2);
+}
+
+// "Run" switched off while three senders stream: the drawn list is empty and dark.
+TEST_F(ClientListOnScreen, RunSwitchedOffLeavesTheDrawnListEmptyAndDark) {
+    ASSERT_NO_FATAL_FAILURE(OpenBesideReference());
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+    for (const auto& s : kThreeSenders) ASSERT_NO_FATAL_FAILURE(StartSender(s, false));
+    EXPECT_TRUE(RowsAreRegistered());
+    ShowInReference();
+    ASSERT_TRUE(DrawnAsReference(LightsOfRows(3), [&] { return LitOnScreen(3); })) << "three streaming senders";
+
+    PressRun(dlg, false);
+    EXPECT_FALSE(dlg->Server().IsListening());
+    EXPECT_EQ(dlg->m_statusLabel->GetLabel(), " Not running!");
+    EXPECT_TRUE(LogHas(dlg, "Server has stopped."));
+    EXPECT_EQ(list->CountRows(), 0);
+    ShowInReference();
+    EXPECT_TRUE(DrawnAsReference()) << "rows or lights left on screen";
+    for (Stream& s : streams) EXPECT_TRUE(PumpUntil([&] { return s.Ended(); }, 10000)) << s.name;
 }
 
 TEST_F(WindowFixture, SettingsOkAppliesAndCancelChangesNothing) {
