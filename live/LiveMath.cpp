@@ -227,7 +227,8 @@ void FitColumns(const int defaults[3], int widestSenderText, int textInset, int 
 }
 
 wxString LevelText(float level, bool offset9dB) {
-    const double v = offset9dB ? double(level) + 9.0 : double(level);
+    double v = offset9dB ? double(level) + 9.0 : double(level);
+    if (std::fabs(v) < 0.05) v = 0.0;  // a level that rounds to zero reads "0.0", not "-0.0"
     return wxString::FromCDouble(v, 1) + " dB";
 }
 

@@ -143,6 +143,10 @@ TEST(LiveTooltip, LevelUnderThePointer) {
         EXPECT_EQ(livemath::LevelText(v, c.offset), c.text)
             << (c.scale.logScale ? "log" : "linear") << " y " << c.y << (c.offset ? " +9" : "");
     }
+    // Levels that round to zero carry no sign; the first one that rounds away does.
+    EXPECT_EQ(livemath::LevelText(-0.04f, false), "0.0 dB");
+    EXPECT_EQ(livemath::LevelText(-9.04f, true), "0.0 dB");
+    EXPECT_EQ(livemath::LevelText(-0.06f, false), "-0.1 dB");
 }
 
 TEST(LiveTooltip, LogarithmicSearchFindsTheHighestLevelOfEachRow) {
