@@ -555,7 +555,17 @@ void VrnViewerDlg::OnFileSelected(wxCommandEvent&) {
     if (sel != wxNOT_FOUND) ShowFileInfo(0, PathOfEntry(m_fileList->GetString(sel)));
 }
 
-void VrnViewerDlg::OnFileDoubleClicked(wxCommandEvent&) { AddFileToPlot(wxGetKeyState(WXK_SHIFT) ? 2 : 1); }
+void VrnViewerDlg::OnFileDoubleClicked(wxCommandEvent& event) {
+    // The row double-clicked is the file meant. GTK does not move a single
+    // selection on a shifted click, so the selection can still name the row
+    // chosen before: the row under the pointer becomes the selection first.
+    const int row = event.GetInt();
+    if (row >= 0 && row < static_cast<int>(m_fileList->GetCount()) && row != m_fileList->GetSelection()) {
+        m_fileList->SetSelection(row);
+        ShowFileInfo(0, PathOfEntry(m_fileList->GetString(row)));
+    }
+    AddFileToPlot(wxGetKeyState(WXK_SHIFT) ? 2 : 1);
+}
 
 void VrnViewerDlg::OnPlotFileSelected(int plot) {
     wxListBox* other = PlotList(plot == 1 ? 2 : 1);

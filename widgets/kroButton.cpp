@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <wx/dcbuffer.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/module.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "VarnelRes.h"
 #include "kroChoice.h"
@@ -133,6 +140,71 @@ std::map<GroupKey, std::vector<kroButton*>>& Groups() {
     static std::map<GroupKey, std::vector<kroButton*>> groups;
     return groups;
 }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hover and modal windows. A modal dialog takes the pointer from every other
+// window with a grab; GTK tells the windows it shadows only with crossing
+// events of a grab, which wx does not pass on. A button whose click opened the
+// dialog would keep its hover image until the pointer came back and left
+// again. So every button drops its hover image when a modal dialog opens and
+// decides it afresh from the real pointer when one closes.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The modal dialogs now open, innermost last (user-interface thread only).
+std::vector<wxDialog*>& ModalStack() {
+    static std::vector<wxDialog*> stack;
+    return stack;
+}
+
+void ForEachButton(wxWindow* window, const std::function<void(kroButton&)>& fn) {
+    for (wxWindow* child : window->GetChildren()) {
+        // IsKindOf first: wxDynamicCast casts before it checks.
+        if (child->IsKindOf(wxCLASSINFO(kroButton))) fn(*static_cast<kroButton*>(child));
+        if (!child->IsTopLevel()) ForEachButton(child, fn);
+    }
+}
+
+void ForEachButton(const std::function<void(kroButton&)>& fn) {
+    for (wxWindow* top : wxTopLevelWindows) ForEachButton(top, fn);
+}
+
+class HoverModalHook : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        ModalStack().push_back(dialog);
+        ForEachButton([](kroButton& b) { b.UpdateHover(); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override {
+        auto& stack = ModalStack();
+        auto it = std::find(stack.rbegin(), stack.rend(), dialog);
+        if (it != stack.rend()) stack.erase(std::next(it).base());
+        ForEachButton([](kroButton& b) { b.UpdateHover(); });
+    }
+};
+
+// Registers the hook while wx runs (made after wx starts, freed before it ends).
+class HoverModalModule : public wxModule {
+public:
+    bool OnInit() override {
+        m_hook.Register();
+        return true;
+    }
+    void OnExit() override {
+        m_hook.Unregister();
+        ModalStack().clear();
+    }
+
+private:
+    HoverModalHook m_hook;
+    wxDECLARE_DYNAMIC_CLASS(HoverModalModule);
+};
+
+wxIMPLEMENT_DYNAMIC_CLASS(HoverModalModule, wxModule);
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -325,6 +397,22 @@ bool kroButton::Enable(bool enable) {
     Refresh();
     Update();
     return result;
+}
+
+bool kroButton::IsPointerOver() const {
+    if (!IsShownOnScreen()) return false;
+    const auto& modals = ModalStack();
+    if (!modals.empty() && wxGetTopLevelParent(const_cast<kroButton*>(this)) != modals.back()) return false;
+    const wxPoint screen = wxGetMousePosition();
+    if (wxFindWindowAtPoint(screen) != this) return false;
+    return IsInside(ScreenToClient(screen));
+}
+
+void kroButton::UpdateHover() {
+    const bool over = m_hoverEffect && !m_fixedImage && IsPointerOver();
+    if (over == m_hoverShown) return;
+    m_hoverShown = over;
+    Refresh();
 }
 
 void kroButton::SetToggle(bool on) {
@@ -528,6 +616,15 @@ void kroButton::Render(wxDC& dc) {
 }
 
 void kroButton::OnPaint(wxPaintEvent&) {
+    // A disabled parent (a window disabler while a preview or a long job runs)
+    // takes the pointer's events from the button without a leave, and tells it
+    // of the change only through a repaint: whenever the enabled look changes,
+    // the hover image is decided afresh from the real pointer.
+    const bool enabled = IsEnabled();
+    if (enabled != m_shownEnabled) {
+        m_shownEnabled = enabled;
+        m_hoverShown = enabled && m_hoverEffect && !m_fixedImage && IsPointerOver();
+    }
     wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }

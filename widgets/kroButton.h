@@ -161,6 +161,16 @@ public:
     // Draws the focus image (state 5) when the button is focusable.
     void DrawFocusImage(wxDC& dc);
 
+    // Shows the hover image exactly when the pointer is over the button now.
+    // For the moments when something took the pointer from the button without
+    // a leave event reaching it: a modal window's or a menu's grab, a disabled
+    // parent. Modal dialogs and changes of the enabled look do it by themselves.
+    void UpdateHover();
+    // Whether the pointer is over the button's shape now: the button is the
+    // window under it, and no modal dialog of another top-level window holds
+    // the input.
+    bool IsPointerOver() const;
+
     // Draws the whole button as the paint handler does (background, face,
     // label, hover, blink overlay, focus mark). Used by painting and by tests.
     void Render(wxDC& dc);
@@ -246,6 +256,7 @@ protected:
     bool m_blinkShown = false;      // the blink overlay is on screen
     bool m_repeatByMouse = false;   // the running auto-repeat was started by a press
     wxWindow* m_groupParent = nullptr;  // parent under which the button is registered in its group
+    bool m_shownEnabled = true;     // the last paint showed the button enabled
 
 private:
     wxDECLARE_DYNAMIC_CLASS(kroButton);

@@ -125,6 +125,8 @@ wxMenu* kroChoice::BuildMenu() const {
 void kroChoice::DoClick() {
     std::unique_ptr<wxMenu> menu(BuildMenu());
     PopupMenu(menu.get(), 0, GetSize().y);  // returns when the menu has closed
+    // The menu's grab took the pointer without a leave reaching the choice.
+    UpdateHover();
     Refresh();
 }
 

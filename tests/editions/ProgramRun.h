@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,5 +53,37 @@ Geometry SettledWindowOf(pid_t pid);
 bool RequestClose(pid_t pid);
 // Escape typed into the program's window (xdotool).
 bool PressEscape(pid_t pid);
+
+// The program's mapped top-level windows that a window manager would manage
+// (no tooltips or menus), in stacking order.
+std::vector<Window> WindowsOf(Display* d, pid_t pid);
+// A window of the program other than `other` (a dialog it opened), with its
+// place on the screen; window 0 when none appears within timeoutMs.
+Geometry OtherWindowOf(pid_t pid, Window other, int timeoutMs = 15000);
+// True when the window is no longer mapped within timeoutMs.
+bool WaitUnmapped(Window w, int timeoutMs = 15000);
+
+// A key (xdotool's name, e.g. "Escape") typed into the given window.
+bool PressKeyIn(Window w, const std::string& key);
+// A key typed into whatever has the keyboard now (e.g. a menu holding a grab).
+bool PressKey(const std::string& key);
+
+// The pointer moved to, or clicked at, a point relative to a window's top
+// left corner (xdotool on the X display). A shifted click holds Shift down
+// around all its clicks.
+bool MovePointer(const Geometry& g, int x, int y);
+bool ClickAt(const Geometry& g, int x, int y, int times = 1, bool shift = false);
+
+// Screen pixels as 0xRRGGBB, row by row.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    bool Ok() const { return w > 0 && h > 0 && rgb.size() == size_t(w) * size_t(h); }
+    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(w) + size_t(x)]; }
+    // Pixels that differ from other's at the same place (all of them when the sizes differ).
+    int Differing(const Pixels& other) const;
+};
+// The pixels of a rectangle relative to a window's top left corner.
+Pixels Grab(const Geometry& g, int x, int y, int w, int h);
 
 }  // namespace programrun

@@ -1,9 +1,11 @@
 // kroButton under Xvfb with injected mouse and key events.
 #include <wx/button.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/mstream.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
+#include <wx/utils.h>
 
 #include "KroGuiFixture.h"
 #include "kroButton.h"
@@ -392,6 +394,64 @@ TEST_F(KroButtonTest, HoverShowsRingUntilLeave) {
     EXPECT_FALSE(m_button->m_hoverShown);
     EXPECT_TRUE(LooksLike(Rendered(m_button), plain));
     EXPECT_TRUE(LooksLike(plain, OverBackground(m_button->GetStateImage(0), bg)));
+}
+
+// Something that takes the pointer away without a leave reaching the button
+// (a modal dialog's grab, a window disabler while a preview or a long job runs)
+// ends the hover image; afterwards the real pointer decides it again. The
+// pointer is warped for real here: the button asks the display where it is.
+class KroHoverTest : public KroButtonTest {
+protected:
+    KroHoverTest() { m_button->m_hoverEffect = true; }
+    void PointerOnButton(bool on) {
+        if (on)
+            m_button->WarpPointer(30, 12);
+        else
+            m_panel->WarpPointer(m_panel->GetClientSize().x - 20, m_panel->GetClientSize().y - 20);
+        testsupport::PumpFor(30);
+    }
+    // The pointer on the button, and the hover image shown as motion shows it.
+    void Hover() {
+        PointerOnButton(true);
+        Mouse(m_button, wxEVT_MOTION, 30, 12);
+        ASSERT_TRUE(m_button->m_hoverShown);
+    }
+};
+
+TEST_F(KroHoverTest, ModalDialogEndsTheHoverAndThePointerDecidesAfter) {
+    for (bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "pointer stays on the button" : "pointer moves away");
+        Hover();
+        bool during = true;
+        wxDialog dlg(m_frame, wxID_ANY, "modal", wxPoint(250, 200), wxSize(100, 80));
+        dlg.CallAfter([&] {
+            during = m_button->m_hoverShown;
+            if (!stays) PointerOnButton(false);
+            dlg.EndModal(wxID_OK);
+        });
+        dlg.ShowModal();
+        EXPECT_FALSE(during) << "hover image while the dialog holds the input";
+        EXPECT_EQ(m_button->m_hoverShown, stays);
+    }
+}
+
+TEST_F(KroHoverTest, DisabledParentEndsTheHoverAndThePointerDecidesAfter) {
+    for (bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "pointer stays on the button" : "pointer moves away");
+        Hover();
+        {
+            wxWindowDisabler disabler;
+            testsupport::PumpFor(50);
+            if (!stays) PointerOnButton(false);
+        }
+        // Enabled again, the button repaints and looks at the pointer.
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return m_button->m_hoverShown == stays; }, 3000));
+    }
+    // The button's own Enable does the same.
+    m_button->Enable(false);
+    PointerOnButton(false);
+    m_button->Enable(true);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !m_button->m_hoverShown; }, 3000));
 }
 
 TEST_F(KroButtonTest, SetValueAndLabelRepaintOnlyOnChange) {
