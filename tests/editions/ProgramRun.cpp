@@ -74,28 +74,8 @@ int Program::Wait(int timeoutMs) {
 }
 
 Window FindWindowOf(Display* d, pid_t pid) {
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-    if (pidAtom == None) return 0;
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes attr;
-        if (!XGetWindowAttributes(d, children[i], &attr) || attr.map_state != IsViewable) continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* prop = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &prop) == Success &&
-            prop) {
-            if (items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(prop)) == pid) found = children[i];
-            XFree(prop);
-        }
-    }
-    if (children) XFree(children);
-    return found;
+    const std::vector<Window> windows = WindowsOf(d, pid);
+    return windows.empty() ? 0 : windows.front();
 }
 
 Geometry WindowOf(pid_t pid) {
@@ -126,24 +106,29 @@ Geometry SettledWindowOf(pid_t pid) {
     return g;
 }
 
+bool SendClose(Window w) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+    XCloseDisplay(d);
+    return true;
+}
+
 bool RequestClose(pid_t pid) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
     Window w = 0;
     WaitFor([&] { return (w = FindWindowOf(d, pid)) != 0; }, 10000);
-    if (w) {
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = w;
-        ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &ev);
-        XFlush(d);
-    }
     XCloseDisplay(d);
-    return w != 0;
+    return w != 0 && SendClose(w);
 }
 
 bool PressEscape(pid_t pid) {

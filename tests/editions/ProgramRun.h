@@ -49,7 +49,9 @@ Geometry WindowOf(pid_t pid);
 // mapped window at its first size for a while before the layout's size arrives.
 Geometry SettledWindowOf(pid_t pid);
 
-// What the window manager sends when a person clicks the close box.
+// What the window manager sends when a person clicks the close box: to window w,
+// or to the program's top-level window.
+bool SendClose(Window w);
 bool RequestClose(pid_t pid);
 // Escape typed into the program's window (xdotool).
 bool PressEscape(pid_t pid);

@@ -213,23 +213,6 @@ bool TypeText(const TopWindow& w, const std::string& text) {
     return Shell("xdotool windowfocus --sync " + std::to_string(w.id) + " sleep 0.2 type --delay 30 '" + text + "'");
 }
 
-// What a window manager sends for the close box.
-bool SendClose(Window w) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &ev);
-    XFlush(d);
-    XCloseDisplay(d);
-    return true;
-}
-
 // --- where the buttons are, learnt in this process -------------------------------------
 
 // A button's centre as an offset from its window's bottom centre.

@@ -953,20 +953,7 @@ TEST_F(ViewerTest, SettingsApplyToBothPlots) {
     ListDay();
     Add("A_2014-05-01_10-00-00.ldf", 1);
     Add("A_2014-05-01_10-00-00.ldf", 2);
-    auto runSettings = [&](std::function<void(Settings*)> edit) {
-        dlg->CallAfter([edit] {
-            Settings* s = nullptr;
-            for (wxWindow* w : wxTopLevelWindows)
-                if (auto* t = dynamic_cast<Settings*>(w)) s = t;
-            ASSERT_NE(s, nullptr);
-            edit(s);
-            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-            s->HandleWindowEvent(ok);
-        });
-        wxCommandEvent click(EVT_KRO_BUTTON, VrnViewerDlg::ID_SETTINGS);
-        dlg->OnSettings(click);
-    };
-    runSettings([](Settings* s) {
+    RunSettings([](Settings* s) {
         s->m_logScaleCheck->SetValue(true);
         wxCheckBox* show = wxDynamicCast(s->FindWindow(Settings::ID_SHOWMARKER), wxCheckBox);
         ASSERT_NE(show, nullptr);
@@ -983,7 +970,7 @@ TEST_F(ViewerTest, SettingsApplyToBothPlots) {
     EXPECT_TRUE(stored);
     EXPECT_EQ(dlg->m_plot1List->GetCount(), 1u);  // same picking mode: plots stay
 
-    runSettings([](Settings* s) { s->m_filesRadioBox->SetSelection(1); });
+    RunSettings([](Settings* s) { s->m_filesRadioBox->SetSelection(1); });
     EXPECT_TRUE(wxGetApp().m_useFileselector);
     EXPECT_EQ(dlg->m_plot1List->GetCount() + dlg->m_plot2List->GetCount(), 0u);
     EXPECT_EQ(dlg->m_fileList->GetCount(), 0u);
