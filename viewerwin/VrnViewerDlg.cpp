@@ -51,6 +51,7 @@ std::function<bool(wxArrayString&)> VrnViewerDlg::s_openFilesHook;
 TimeRangeShow VrnViewerDlg::s_timeRangeHook;
 ImportSeams VrnViewerDlg::s_importHooks;
 std::chrono::milliseconds VrnViewerDlg::s_busyAfter{150};
+std::chrono::milliseconds VrnViewerDlg::s_scanYieldInterval{40};
 
 const long VrnViewerDlg::kDefaultStyle = wxCAPTION | wxRESIZE_BORDER | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX |
                                          wxTAB_TRAVERSAL | wxCLIP_CHILDREN;
@@ -772,7 +773,7 @@ void VrnViewerDlg::AddFileToPlot(int plot) {
     ScanResult result;
     {
         ScanSession busy(m_scanning);
-        result = ScanProtocolFile(file, *data, ScanYield{[&busy] { busy.Yield(); }, std::chrono::milliseconds(40)});
+        result = ScanProtocolFile(file, *data, ScanYield{[&busy] { busy.Yield(); }, s_scanYieldInterval});
     }
     data->m_skippedRecords = result.skippedRecords;
 

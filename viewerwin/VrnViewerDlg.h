@@ -151,6 +151,11 @@ public:
     static ImportSeams s_importHooks;
     // A scan running this long disables the windows and shows the busy message.
     static std::chrono::milliseconds s_busyAfter;
+    // A scan lets the event loop run about once per this much elapsed time (40 ms).
+    // Tests set 0, so that a scan of more than 64 records yields whatever the
+    // machine's speed: what a test wants done "during a scan" then happens at the
+    // first yield.
+    static std::chrono::milliseconds s_scanYieldInterval;
 
     // ---- controls (owned by the window hierarchy) ----
     wxFlexGridSizer* m_topGrid;

@@ -203,13 +203,20 @@ TEST_F(RtPlotterTest, RepaintRequestsAreCoalesced) {
     plot_->AddCurve("PEAK", wxColour(255, 0, 0));
     testsupport::PumpFor(30);
     ASSERT_NE(LiveFrameClock::Get(), nullptr);
-    AsyncCallCounter counter(LiveFrameClock::Get());
+    LiveFrameClock* clock = LiveFrameClock::Get();
+    AsyncCallCounter counter(clock);
+    // Waits for the frame that a request brings, however late its timer fires.
+    auto frameAfter = [clock](unsigned long frames) {
+        return testsupport::PumpUntil([&] { return clock->FrameCount() > frames; }, 10000);
+    };
+    unsigned long before = clock->FrameCount();
     AddRows(500);
-    testsupport::PumpFor(100);
+    ASSERT_TRUE(frameAfter(before));
     EXPECT_EQ(counter.count, 1);
     // Once handled, the next row asks again.
+    before = clock->FrameCount();
     AddRows(1);
-    testsupport::PumpFor(100);
+    ASSERT_TRUE(frameAfter(before));
     EXPECT_EQ(counter.count, 2);
     // Nothing new: nothing asked, no frame runs.
     const unsigned long frames = LiveFrameClock::Get()->FrameCount();

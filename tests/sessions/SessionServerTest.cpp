@@ -196,11 +196,14 @@ TEST_F(SessionServerTest, EightSendersStreamAndNothingAcknowledgedIsLost) {
             ++finished;
         });
     }
-    // The ninth comes while all eight hold their slots.
+    // The ninth comes while all eight hold their slots: as soon as the eighth has
+    // registered (the second sender leaves only after 8 s of streaming).
     testsender::RegisterResult ninth;
     std::atomic<bool> ninthDone{false};
     threads.emplace_back([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (server.Engine().RegisteredCount() < kSenders && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         testsender::Connection c;
         ninth = ConnectAndRegister(c, port, "Studio9", 3000);
         ninthDone = true;

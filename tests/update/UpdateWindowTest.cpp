@@ -123,6 +123,8 @@ struct UpdateServer {
     int pieceDelayMs = 0;
     bool infoMissing = false;
     std::atomic<bool> dribbling{false};  // while set, the download goes on slowly and never ends
+    // Runs on the server's thread before each answer (set before the first request).
+    std::function<void(const Request&)> beforeAnswer;
     loopback::Server server;
 
     UpdateServer() : server([this](const Request& r) { return Answer(r); }) {
@@ -131,6 +133,7 @@ struct UpdateServer {
     }
     std::string Field(const wxString& plain) const { return std::string(UpdateInfo::EncodeField(plain, kKey).utf8_str()); }
     Reply Answer(const Request& r) {
+        if (beforeAnswer) beforeAnswer(r);
         Reply rep;
         if (r.path == "/uvi/Varnel.uvi" && !infoMissing) {
             rep.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZEB_Update_Info>\n  <Update_Data>\n"
@@ -439,13 +442,31 @@ TEST_F(ServerWindow, AboutCheckQuestionDownloadWhileASenderStreams) {
     plan.setup.types = {3, 3};
     plan.readingsPerSecond = 25;
     plan.seconds = 60;
+    plan.replyTimeoutMs = 30000;  // a generous bound: what is checked is that answers come
     testsender::StreamResult stream;
     const int port = wxGetApp().m_port;
-    std::thread sender([&] { stream = testsender::RunStream("127.0.0.1", port, plan, &stop); });
+    std::atomic<int> acks{0};
+    std::thread sender([&] {
+        stream = testsender::RunStream("127.0.0.1", port, plan, &stop, [&](const std::string& line) {
+            static const std::string kAck = " answered A4";
+            if (line.size() >= kAck.size() && line.compare(line.size() - kAck.size(), kAck.size(), kAck) == 0)
+                ++acks;
+        });
+    });
 
-    // The server is slow to answer the check and the download trickles in: the
-    // window must keep acknowledging readings all the while.
-    srv.infoDelayMs = 1500;
+    // The server answers the check and the download only after the sender has
+    // had five more readings acknowledged, and the download trickles in: the
+    // window must keep acknowledging readings while the update waits for them,
+    // however fast or loaded the machine is.
+    std::atomic<int> heldAnswers{0}, answersReleasedByAcks{0};
+    srv.beforeAnswer = [&](const Request&) {
+        ++heldAnswers;
+        const int from = acks.load();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (acks.load() < from + 5 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (acks.load() >= from + 5) ++answersReleasedByAcks;
+    };
     srv.piece = 1000;
     srv.pieceDelayMs = 50;
     wxString question, info;
@@ -467,12 +488,11 @@ TEST_F(ServerWindow, AboutCheckQuestionDownloadWhileASenderStreams) {
             return false;
         },
     });
-    PumpFor(500);  // readings flow before the update starts
+    ASSERT_TRUE(PumpUntil([&] { return acks.load() >= 5; }, 30000)) << "readings flow before the update starts";
     dlg->m_aboutButton->DoClick();
-    ASSERT_TRUE(PumpUntil([&] { return pilot.Done() && answers.Saw("Your file has been saved to:"); }, 30000))
+    ASSERT_TRUE(PumpUntil([&] { return pilot.Done() && answers.Saw("Your file has been saved to:"); }, 60000))
         << answers.boxes.size();
-    ASSERT_TRUE(PumpUntil([&] { return FindTopLevel<UpdaterDlg>() == nullptr; }, 3000));
-    PumpFor(300);
+    ASSERT_TRUE(PumpUntil([&] { return FindTopLevel<UpdaterDlg>() == nullptr; }, 30000));
     stop = true;
     testsupport::OffThread([&] {
         sender.join();
@@ -484,10 +504,10 @@ TEST_F(ServerWindow, AboutCheckQuestionDownloadWhileASenderStreams) {
     EXPECT_EQ(answers.folderAsked, 1);
     EXPECT_EQ(testsupport::ReadFileBytes(downloads.file("Setup.exe")), srv.payload);
     EXPECT_FALSE(stream.failed) << stream.error;
-    EXPECT_GT(stream.acknowledged, 50u);
-    ASSERT_FALSE(stream.latencyUs.empty());
-    const double worst = *std::max_element(stream.latencyUs.begin(), stream.latencyUs.end());
-    EXPECT_LT(worst, 500000.0) << "an acknowledgement waited " << worst / 1000 << " ms";
+    EXPECT_EQ(stream.acknowledged, stream.sent);
+    // The check and the download (each request of it) waited for acknowledgements.
+    EXPECT_GE(heldAnswers.load(), 2);
+    EXPECT_EQ(answersReleasedByAcks.load(), heldAnswers.load()) << "the window stopped acknowledging readings";
     EXPECT_FALSE(answers.Saw("No update available!"));
 }
 

@@ -5,6 +5,7 @@
 // that has gone, and every command refused while a scan runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ protected:
         VrnViewerDlg::s_messageHook = nullptr;
         VrnViewerDlg::s_timeRangeHook = nullptr;
         VrnViewerDlg::s_importHooks = ImportSeams();
+        VrnViewerDlg::s_scanYieldInterval = scanYieldInterval;
     }
     void Open(const wxDateTime& day) {
         dlg = new VrnViewerDlg(nullptr, VrnViewerDlg::ID_VRNVIEWERDLG, "Razedere Vadive", wxDefaultPosition,
@@ -114,6 +116,7 @@ protected:
     TempDir dir;
     VrnViewerDlg* dlg = nullptr;
     std::vector<std::pair<wxString, wxString>> messages;
+    const std::chrono::milliseconds scanYieldInterval = VrnViewerDlg::s_scanYieldInterval;
 };
 
 // ------------------------------------------------------------------- import
@@ -371,6 +374,9 @@ TEST_F(CommandsTest, CommandsAreRefusedWhileAScanRuns) {
     };
     size_t topLevels = 0;
     int ranDuringScan = 0;
+    // The scan yields after its first records, however fast it is; the commands
+    // below, queued before it, arrive at that yield.
+    VrnViewerDlg::s_scanYieldInterval = std::chrono::milliseconds(0);
     dlg->CallAfter([&] {
         if (!dlg->IsScanning()) return;
         ++ranDuringScan;

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,8 @@ protected:
         PumpFor(20);
         VrnViewerDlg::s_messageHook = nullptr;
         VrnViewerDlg::s_openFilesHook = nullptr;
+        VrnViewerDlg::s_busyAfter = busyAfter;
+        VrnViewerDlg::s_scanYieldInterval = scanYieldInterval;
     }
     VrnViewerDlg* Open() {
         dlg = new VrnViewerDlg(nullptr, VrnViewerDlg::ID_VRNVIEWERDLG, "Razedere Vadive", wxDefaultPosition,
@@ -180,6 +183,8 @@ protected:
     TempDir dir;
     VrnViewerDlg* dlg = nullptr;
     std::vector<wxString> messages;
+    const std::chrono::milliseconds busyAfter = VrnViewerDlg::s_busyAfter;
+    const std::chrono::milliseconds scanYieldInterval = VrnViewerDlg::s_scanYieldInterval;
 };
 
 // ------------------------------------------------------------------ controls
@@ -870,11 +875,12 @@ TEST_F(ViewerTest, CommandsAreRefusedWhileAScanRuns) {
     int ranDuringScan = 0;
     bool disabledDuringScan = false;
     int topLevelsDuringScan = 0;
-    // Show the long-scan state at once.
-    const auto busyAfter = VrnViewerDlg::s_busyAfter;
+    // The scan yields after its first records, however fast it is, and shows the
+    // long-scan state there.
+    VrnViewerDlg::s_scanYieldInterval = std::chrono::milliseconds(0);
     VrnViewerDlg::s_busyAfter = std::chrono::milliseconds(0);
     const size_t topLevelsBefore = wxTopLevelWindows.GetCount();
-    // Queued before the scan, handled by its yields.
+    // Queued before the scan, handled by its first yield.
     dlg->CallAfter([&] {
         if (!dlg->IsScanning()) return;
         ++ranDuringScan;
@@ -890,7 +896,6 @@ TEST_F(ViewerTest, CommandsAreRefusedWhileAScanRuns) {
         dlg->OnCloseButton(close);
     });
     Add("A_2014-05-01_00-00-00.ldf", 1);
-    VrnViewerDlg::s_busyAfter = busyAfter;
     EXPECT_EQ(ranDuringScan, 1);
     EXPECT_TRUE(disabledDuringScan);
     EXPECT_EQ(topLevelsDuringScan, static_cast<int>(topLevelsBefore) + 1) << "no busy message";
