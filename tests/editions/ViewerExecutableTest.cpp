@@ -40,6 +40,7 @@
 #include "TestSender.h"
 #include "TestSupport.h"
 #include "VarnelApp.h"
+#include "ViewerLayout.h"
 #include "VrnViewerDlg.h"
 #include "ZebConfig.h"
 #include "kroButton.h"
@@ -52,6 +53,7 @@ namespace {
 using namespace programrun;
 using testsupport::FreePort;
 using testsupport::PumpFor;
+using namespace viewerlayout;
 
 wxImage CaptureWindow(const Geometry& g) {
     Display* d = XOpenDisplay(nullptr);
@@ -109,11 +111,6 @@ struct Layout {
     int y1 = 0;                   // a row inside plot 1's curve area
     std::function<int(int x)> column;  // plot 1's unzoomed column of an X value
 };
-
-wxPoint CentreOf(wxWindow* w, wxWindow* top) {
-    const wxRect r(w->GetScreenPosition() - top->GetScreenPosition(), w->GetSize());
-    return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-}
 
 struct ViewerE2E : ::testing::Test {
     testsupport::TempDir home;
@@ -182,21 +179,10 @@ TEST_F(ViewerE2E, ServerLogsViewerListsLoadsAndSelects) {
     WriteViewerConfig();
     Layout lay;
     {
-        VarnelApp& app = wxGetApp();
-        app.m_useFileselector = false;
-        app.m_logPath = wxString::FromUTF8(logs.c_str());
-        auto* dlg = new VrnViewerDlg(nullptr, VrnViewerDlg::ID_VRNVIEWERDLG, "Razedere Vadive", wxDefaultPosition,
-                                     wxSize(400, 300), VrnViewerDlg::kDefaultStyle);
-        dlg->m_logPath = app.m_logPath;
-        dlg->Show();
-        PumpFor(300);
+        VrnViewerDlg* dlg = ShowViewerLikeTheProgram(logs);
         ASSERT_EQ(dlg->m_fileList->GetCount(), 2u) << "the day's files";
         lay.size = dlg->GetSize();
-        const wxPoint list = dlg->m_fileList->GetScreenPosition() - dlg->GetScreenPosition();
-        const int perPage = std::max(1, dlg->m_fileList->GetCountPerPage());
-        const int rowHeight = std::min(30, dlg->m_fileList->GetClientSize().y / perPage);
-        lay.row0 = list + wxPoint(60, rowHeight / 2 + 2);
-        lay.row1 = lay.row0 + wxPoint(0, rowHeight);
+        FileListRows(dlg, lay.row0, lay.row1);
         auto area = [&](MyPlotFrame* p) {
             return wxRect(p->m_view->GetScreenPosition() - dlg->GetScreenPosition(), p->m_view->GetClientSize());
         };

@@ -22,6 +22,7 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "VarnelApp.h"
+#include "ViewerLayout.h"
 #include "VrnViewerDlg.h"
 #include "ZebConfig.h"
 #include "kroButton.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace programrun;
 using testsupport::PumpFor;
+using namespace viewerlayout;
 
 // A protocol file of one sender written by the server's own writer: one record
 // per second from fromSec, PEAK and five sub-second LOUDNESS values each.
@@ -73,10 +75,6 @@ struct Layout {
     int columnA = 0, columnB = 0;  // plot 2's columns of the middle of file A and of file B
 };
 
-wxRect RectIn(wxWindow* w, wxWindow* top) {
-    return wxRect(w->GetScreenPosition() - top->GetScreenPosition(), w->GetSize());
-}
-
 struct ViewerPointer : ::testing::Test {
     testsupport::TempDir home;
     std::string logs = home.file("logs");
@@ -109,14 +107,7 @@ struct ViewerPointer : ::testing::Test {
     // The same dialog as the program shows, built here with the same settings
     // on the same display; with files, file B is then loaded into its plot 2.
     void Learn(Layout& lay) {
-        VarnelApp& app = wxGetApp();
-        app.m_useFileselector = false;
-        app.m_logPath = wxString::FromUTF8(logs.c_str());
-        auto* dlg = new VrnViewerDlg(nullptr, VrnViewerDlg::ID_VRNVIEWERDLG, "Razedere Vadive", wxDefaultPosition,
-                                     wxSize(400, 300), VrnViewerDlg::kDefaultStyle);
-        dlg->m_logPath = app.m_logPath;
-        dlg->Show();
-        PumpFor(300);
+        VrnViewerDlg* dlg = ShowViewerLikeTheProgram(logs);
         lay.size = dlg->GetSize();
         lay.settings = RectIn(dlg->m_settingsButton, dlg);
         lay.choice = RectIn(dlg->m_averageChoice, dlg);
@@ -127,11 +118,8 @@ struct ViewerPointer : ::testing::Test {
             EXPECT_EQ(list->GetSelection(), 0);
             EXPECT_EQ(list->GetString(0), nameA) << "the files are listed in another order";
             EXPECT_EQ(list->GetString(1), nameB);
+            FileListRows(dlg, lay.rowA, lay.rowB);
             const wxRect listRect = RectIn(list, dlg);
-            const int perPage = std::max(1, list->GetCountPerPage());
-            const int rowHeight = std::min(30, list->GetClientSize().y / perPage);
-            lay.rowA = listRect.GetTopLeft() + wxPoint(60, rowHeight / 2 + 2);
-            lay.rowB = lay.rowA + wxPoint(0, rowHeight);
             lay.rowEdgeX = listRect.GetRight() - 12;
 
             list->SetSelection(1);

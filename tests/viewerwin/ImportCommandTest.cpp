@@ -206,11 +206,11 @@ TEST_F(ImportFixture, ImportPathNamingAFolderIsTheStartFolder) {
 // Figures that round to zero are written "0.0", never "-0.0" (a true peak of
 // -0.04 dBFS here), as the values panel shows them.
 TEST_F(ImportFixture, FiguresThatRoundToZeroHaveNoSign) {
-    FileSpec spec;
-    spec.fromSec = 6 * 3600;
-    spec.toSec = 6 * 3600 + 1200;
-    spec.sample = [](int ch, uint32_t) { return ch == 0 ? -0.04f : -23.0f; };
-    const auto file = MakeFile(spec);
+    FileSpec items;
+    items.fromSec = 6 * 3600;
+    items.toSec = 6 * 3600 + 1200;
+    items.sample = [](int ch, uint32_t) { return ch == 0 ? -0.04f : -23.0f; };
+    const auto file = MakeFile(items);
     viewer.entries[0].Add("Studio_2015-04-02_06-00-00.ldf");
     viewer.files[0] = {file.get()};
     ASSERT_TRUE(WriteFileBytes(dir.file("asrun_2015-04-02.csv"), "2015-04-02 06:05:00|00:10:00|Item|ID1\r\n"));
