@@ -120,13 +120,8 @@ struct ViewerE2E : ::testing::Test {
         mkdir(logs.c_str(), 0755);
         mkdir(home.file("Varnel").c_str(), 0755);
     }
-    void WriteViewerConfig() {
-        ZebConfig c;
-        c.SetAppPath(VARNEL_VIEWER_EXECUTABLE);
-        c.m_compressed = true;
-        c.WriteString("Internal", "LogPath", wxString::FromUTF8(logs.c_str()));
-        c.WriteBool("Internal", "UseFileselector", false);
-        ASSERT_TRUE(c.Save(wxString::FromUTF8(home.file("Varnel/VarnelViewer.zebc").c_str())));
+    void WriteConfig() {
+        ASSERT_TRUE(WriteViewerConfig(VARNEL_VIEWER_EXECUTABLE, home.file("Varnel/VarnelViewer.zebc"), logs));
     }
 };
 
@@ -176,7 +171,7 @@ TEST_F(ViewerE2E, ServerLogsViewerListsLoadsAndSelects) {
     const int x0 = halfSeconds(first), x1 = halfSeconds(last);
 
     // Where the real viewer's controls will be: the same dialog, built here.
-    WriteViewerConfig();
+    WriteConfig();
     Layout lay;
     {
         VrnViewerDlg* dlg = ShowViewerLikeTheProgram(logs);

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "VarnelApp.h"
 #include "VrnViewerDlg.h"
+#include "ZebConfig.h"
 
 namespace viewerlayout {
 
@@ -45,6 +46,17 @@ inline void FileListRows(VrnViewerDlg* dlg, wxPoint& row0, wxPoint& row1) {
     const int rowHeight = std::min(30, list->GetClientSize().y / perPage);
     row0 = RectIn(list, dlg).GetTopLeft() + wxPoint(60, rowHeight / 2 + 2);
     row1 = row0 + wxPoint(0, rowHeight);
+}
+
+// Writes the viewer edition's configuration file at configFile (for the
+// executable exe): the date selector on the log folder logs.
+inline bool WriteViewerConfig(const char* exe, const std::string& configFile, const std::string& logs) {
+    ZebConfig c;
+    c.SetAppPath(exe);
+    c.m_compressed = true;
+    c.WriteString("Internal", "LogPath", wxString::FromUTF8(logs.c_str()));
+    c.WriteBool("Internal", "UseFileselector", false);
+    return c.Save(wxString::FromUTF8(configFile.c_str()));
 }
 
 }  // namespace viewerlayout

@@ -96,12 +96,7 @@ struct ViewerPointer : ::testing::Test {
             ASSERT_TRUE(WriteProtocolFile(logs + "/" + nameA.utf8_string(), kFromA, kSeconds));
             ASSERT_TRUE(WriteProtocolFile(logs + "/" + nameB.utf8_string(), kFromB, kSeconds));
         }
-        ZebConfig c;
-        c.SetAppPath(VARNEL_VIEWER_EXECUTABLE);
-        c.m_compressed = true;
-        c.WriteString("Internal", "LogPath", wxString::FromUTF8(logs.c_str()));
-        c.WriteBool("Internal", "UseFileselector", false);
-        ASSERT_TRUE(c.Save(wxString::FromUTF8(home.file("Varnel/VarnelViewer.zebc").c_str())));
+        ASSERT_TRUE(WriteViewerConfig(VARNEL_VIEWER_EXECUTABLE, home.file("Varnel/VarnelViewer.zebc"), logs));
     }
 
     // The same dialog as the program shows, built here with the same settings
