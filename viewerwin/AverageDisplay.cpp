@@ -59,6 +59,10 @@ int AverageDisplay::TextWidth() const {
 int AverageDisplay::AddItem(int kind) {
     auto* item = new AvListItem;
     item->m_kind = kind;
+    // A box shows "---" until a computation gives it a figure: the statistics
+    // fill only the first box of each kind, and a 0.0 in the others would read
+    // as a measured full-scale peak or a programme right on target.
+    std::fill(std::begin(item->m_values), std::end(item->m_values), NO_VALUE);
     switch (kind) {
     case AV_TP_MAX:
         item->m_labels[0] = "TP max";

@@ -24,7 +24,7 @@ public:
     wxColour m_colour;
     wxString m_labels[MAX_LINES];
     wxString m_units[MAX_LINES];  // unit after the value; the shown time in the time box
-    float m_values[MAX_LINES] = {};
+    float m_values[MAX_LINES] = {};  // NO_VALUE ("---") in a box the panel adds
     int m_kind = 0;
     int m_lineCount = 1;
 };

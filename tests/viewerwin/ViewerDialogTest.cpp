@@ -80,6 +80,21 @@ std::string FourChannelFile(uint32_t fromSec, uint32_t seconds) {
     return f.Bytes();
 }
 
+// Eight channels, two of each kind that has a box: PEAK, QPPM, LOUDNESS without
+// and with sub-second values (log mode 4, five values per second). The second
+// channel of each pair has other levels, so a figure of either can be told apart.
+std::string TwoOfEachKindFile(uint32_t fromSec, uint32_t seconds) {
+    ldf::File f;
+    f.mode = 4;
+    f.k = 5;
+    f.types = {0, 0, 2, 2, 3, 3, 4, 4};
+    std::string text;
+    for (const char* level : {"-9.0", "-6.0", "-12.0", "-14.0", "-21.0", "-22.0", "-23.0", "-24.0"})
+        for (int i = 0; i < 5; ++i) text += std::string(text.empty() ? "" : ";") + level;
+    for (uint32_t s = 0; s < seconds; ++s) f.AddMs((fromSec + s) * 1000u, text);
+    return f.Bytes();
+}
+
 // Counts the paint events a window gets, and lets them be painted as usual.
 class PaintCounter : public wxEvtHandler {
 public:
@@ -389,7 +404,7 @@ TEST_F(ViewerTest, ValuesPanelBoxes) {
     // Only the first box of a kind takes values.
     panel->SetValue(AV_LOUDNESS, -23.0f, 1);
     EXPECT_EQ(loud->m_values[1], -23.0f);
-    EXPECT_EQ(panel->m_items[2]->m_values[1], 0.0f);
+    EXPECT_EQ(panel->m_items[2]->m_values[1], NO_VALUE);
     panel->SetValue(AV_QPPM_MAX, 1.0f, 0);  // no such box: nothing happens
     panel->SetValue(AV_TP_MAX, 1.0f, 9);    // no such line: nothing happens
 
@@ -751,6 +766,66 @@ TEST_F(ViewerTest, ValuesPanelsShowTheCoresFiguresForADraggedRange) {
     EXPECT_EQ(loud->m_values[0], NO_VALUE);
     EXPECT_EQ(tp->m_values[0], NO_VALUE);
     EXPECT_EQ(time->m_units[0], "--:--:--");
+}
+
+// A file with two channels of one kind gets two boxes of that kind, and only the
+// first of each kind receives figures. Every line of every box is either the
+// figure the computation made for it or "---": never a 0.0 that nobody
+// measured (a second "TP max" reading 0.0 dbFS would look like a clipped
+// programme), after loading and after a range is selected.
+TEST_F(ViewerTest, ValuesPanelLinesWithoutAFigureShowNoValue) {
+    Write("A_2014-05-01_10-00-00.ldf", TwoOfEachKindFile(36000, 600));
+    Open();
+    ListDay();
+    Add("A_2014-05-01_10-00-00.ldf", 1);
+    AverageDisplay* panel = dlg->m_values1;
+    const std::vector<int> kinds = {AV_TP_MAX, AV_TP_MAX, AV_QPPM_MAX, AV_QPPM_MAX, AV_IRT,
+                                    AV_IRT,    AV_LOUDNESS, AV_LOUDNESS, AV_TIME};
+    ASSERT_EQ(panel->m_items.GetCount(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) ASSERT_EQ(panel->m_items[i]->m_kind, kinds[i]) << i;
+
+    // What the computation gives the first box of each kind, line by line.
+    auto expected = [&](int kind, int start, int end) -> std::vector<float> {
+        LoudnessHistograms h;
+        const ProgrammeLoudness pl = ComputeProgrammeLoudness(dlg->FilesOf(0), static_cast<uint32_t>(start) * 500,
+                                                              static_cast<uint32_t>(end) * 500, h);
+        const MaxAndRms m = ComputeMaxAndRms(dlg->FilesOf(0), start, end, !pl.hasSubSeconds);
+        const bool any = m.count > 0;
+        switch (kind) {
+        case AV_TP_MAX: return {any ? m.TpDisplay() : NO_VALUE};
+        case AV_QPPM_MAX: return {any ? m.QppmDisplay() : NO_VALUE};
+        case AV_IRT: return {m.irt};
+        default: return {pl.itu, pl.EbuIDisplay(wxGetApp().m_showAsLUFS), pl.lra};
+        }
+    };
+    auto check = [&](const char* when, int start, int end) {
+        bool seen[8] = {};
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const AvListItem* box = panel->m_items[i];
+            if (box->m_kind == AV_TIME) continue;
+            const bool first = !seen[box->m_kind];
+            seen[box->m_kind] = true;
+            const std::vector<float> figures = expected(box->m_kind, start, end);
+            ASSERT_EQ(box->m_lineCount, static_cast<int>(figures.size()));
+            for (int line = 0; line < box->m_lineCount; ++line)
+                EXPECT_EQ(box->m_values[line], first ? figures[line] : NO_VALUE)
+                    << when << ": box " << i << " line " << line;
+        }
+    };
+    check("after loading", dlg->m_plot1->m_selStart, dlg->m_plot1->m_selEnd);
+
+    const int start = 2 * 36100, end = 2 * 36400;
+    dlg->SetSelectionRange(0, start, end);
+    ASSERT_NE(expected(AV_TP_MAX, start, end)[0], NO_VALUE);
+    ASSERT_NE(expected(AV_IRT, start, end)[0], NO_VALUE);
+    ASSERT_NE(expected(AV_LOUDNESS, start, end)[1], NO_VALUE);
+    check("after a range was selected", start, end);
+
+    // A box the panel adds shows "---" on every line until it is given a figure.
+    panel->AddItem(AV_TP_MAX);
+    panel->AddItem(AV_LOUDNESS);
+    for (size_t i = panel->m_items.GetCount() - 2; i < panel->m_items.GetCount(); ++i)
+        for (float v : panel->m_items[i]->m_values) EXPECT_EQ(v, NO_VALUE) << "new box " << i;
 }
 
 // A figure that rounds to zero is drawn as 0.0, never -0.0: the panel looks
