@@ -411,8 +411,10 @@ void VrnViewerDlg::ApplyStyle() {
     apply(50, 20, 11, {m_addPlot1Button, m_addPlot2Button});
     apply(23, 20, 10, {m_removePlot1Button, m_removePlot2Button});
     apply(80, 25, -1, {m_closeButton, m_importButton, m_settingsButton, m_openButton, m_removeButton, m_clearButton});
-    apply(29, 25, 3, {m_sync2With1Button});
-    apply(29, 25, 2, {m_sync1With2Button});
+    // Each arrow points the way the view is copied: plot 2 takes plot 1's view
+    // under the arrow from 1 to 2 (icon 2), plot 1 takes plot 2's under icon 3.
+    apply(29, 25, 2, {m_sync2With1Button});
+    apply(29, 25, 3, {m_sync1With2Button});
     apply(29, 25, 0, {m_printPreviewButton});
     apply(29, 25, 1, {m_printButton});
     apply(29, 25, 7, {m_zoomToRangeButton});

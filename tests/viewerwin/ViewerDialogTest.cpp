@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1022,6 +1023,54 @@ TEST_F(ViewerTest, PictureWithBothPlots) {
     ASSERT_TRUE(shot.IsOk());
     EXPECT_TRUE(testsupport::SaveArtifact(
         shot, IsViewerEdition() ? "viewer_dialog_viewer_edition.png" : "viewer_dialog_server_edition.png"));
+}
+
+// Each synchronise button's arrow points the way the view is copied: from the
+// plot that gives it to the plot that takes it. The button is clicked to see
+// which plot takes the view, and the arrow is read from the button's face.
+TEST_F(ViewerTest, SyncButtonArrowsPointFromTheGivingToTheTakingPlot) {
+    Write("A_2014-05-01_10-00-00.ldf", LoudnessFile(36000, 3600));
+    Write("A_2014-05-01_12-00-00.ldf", LoudnessFile(43200, 3600));
+    Open();
+    ListDay();
+    Add("A_2014-05-01_10-00-00.ldf", 1);
+    Add("A_2014-05-01_12-00-00.ldf", 2);
+    // Side of the arrow head in the face: the arrow is the only thing drawn in
+    // the curve colour; its head is the end whose pixels leave the shaft's row.
+    auto headPointsRight = [](const wxImage& face) {
+        std::vector<int> rowCount(face.GetHeight());
+        std::vector<std::pair<int, int>> pixels;
+        for (int y = face.GetHeight() / 2; y < face.GetHeight(); ++y)
+            for (int x = 0; x < face.GetWidth(); ++x)
+                if (face.GetRed(x, y) < 40 && face.GetGreen(x, y) > 215 && std::abs(face.GetBlue(x, y) - 128) < 40) {
+                    pixels.emplace_back(x, y);
+                    ++rowCount[y];
+                }
+        const int shaftRow = int(std::max_element(rowCount.begin(), rowCount.end()) - rowCount.begin());
+        double shaft = 0, head = 0;
+        int nShaft = 0, nHead = 0;
+        for (const auto& [x, y] : pixels) {
+            if (y == shaftRow) shaft += x, ++nShaft;
+            else head += x, ++nHead;
+        }
+        EXPECT_GT(nShaft, 4);
+        EXPECT_GT(nHead, 1);
+        return nHead > 0 && nShaft > 0 && head / nHead > shaft / nShaft;
+    };
+    for (kroButton* button : {dlg->m_sync2With1Button, dlg->m_sync1With2Button}) {
+        dlg->m_plot1->ZoomToRange(2 * 35000, 2 * 47000);
+        dlg->m_plot2->ZoomToRange(2 * 43000, 2 * 44000);
+        const double zoom1 = dlg->m_plot1->m_view->m_zoomX, zoom2 = dlg->m_plot2->m_view->m_zoomX;
+        ASSERT_NE(zoom1, zoom2);
+        wxCommandEvent click(EVT_KRO_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        const bool plot2Took = dlg->m_plot2->m_view->m_zoomX == zoom1;
+        const bool plot1Took = dlg->m_plot1->m_view->m_zoomX == zoom2;
+        ASSERT_NE(plot1Took, plot2Took) << button->GetToolTipText();
+        EXPECT_EQ(headPointsRight(button->GetStateImage(0)), plot2Took)
+            << button->GetToolTipText() << ": the arrow must point to plot " << (plot2Took ? 2 : 1);
+    }
 }
 
 #if defined(VIEWERWIN_TEST_VIEWER_EDITION)
