@@ -1,5 +1,7 @@
 #include "LiveMath.h"
 
+#include "FigureText.h"
+
 #include <climits>
 #include <cmath>
 #include <wx/listimpl.cpp>
@@ -227,9 +229,8 @@ void FitColumns(const int defaults[3], int widestSenderText, int textInset, int 
 }
 
 wxString LevelText(float level, bool offset9dB) {
-    double v = offset9dB ? double(level) + 9.0 : double(level);
-    if (std::fabs(v) < 0.05) v = 0.0;  // a level that rounds to zero reads "0.0", not "-0.0"
-    return wxString::FromCDouble(v, 1) + " dB";
+    const double v = offset9dB ? double(level) + 9.0 : double(level);
+    return wxString::FromAscii(FigureText(v).c_str()) + " dB";
 }
 
 }  // namespace livemath

@@ -128,7 +128,8 @@ long LeadingInteger(const wxString& label);
 // interpolated from the top row (maxDb) to the bottom row (minDb).
 float LevelAtY(int y, const Scale& scale, int top, int height);
 
-// Tooltip text of a level: "%2.1f dB", of level + 9 with offset9dB.
+// Tooltip text of a level: the figure as FigureText writes it and " dB", of
+// level + 9 with offset9dB.
 wxString LevelText(float level, bool offset9dB);
 
 // Time labels under a plot are drawn left to right; one that would touch or

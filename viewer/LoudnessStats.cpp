@@ -261,7 +261,7 @@ ProgrammeLoudness ComputeProgrammeLoudness(const PlotFiles& files, uint32_t star
 // ------------------------------------------------------------ maxima and means
 
 float MaxAndRms::TpDisplay() const {
-    if (count == 0 || peak == LEVEL_FLOOR) return NO_VALUE;
+    if (count == 0 || !hasPeak || peak == LEVEL_FLOOR) return NO_VALUE;
     return peak;
 }
 
@@ -307,15 +307,26 @@ MaxAndRms ComputeMaxAndRms(const PlotFiles& files, int start, int end, bool with
             int32_t t = times[i];
             if (t <= start) continue;
             if (t > end) break;
+            // A sample whose values are none of them finite holds no reading:
+            // it is not counted, and a value that is not finite never reaches
+            // a maximum or a mean (nor marks a peak as found).
+            bool anyChannel = false, anyFinite = false;
+            for (int ch : {peakCh, qppmCh, irtCh, loudCh}) {
+                if (ch < 0) continue;
+                anyChannel = true;
+                anyFinite = anyFinite || std::isfinite(f->m_values[ch][i]);
+            }
+            if (anyChannel && !anyFinite) continue;
             ++result.count;
-            // Values that are not finite never reach a maximum or a mean.
             if (peakCh >= 0) {
-                float v = f->m_values[peakCh][i];
-                if (v > result.peak && std::isfinite(v)) result.peak = v;
-                result.hasPeak = true;
+                const float v = f->m_values[peakCh][i];
+                if (std::isfinite(v)) {
+                    if (v > result.peak) result.peak = v;
+                    result.hasPeak = true;
+                }
             }
             if (qppmCh >= 0) {
-                float v = f->m_values[qppmCh][i];
+                const float v = f->m_values[qppmCh][i];
                 if (v > result.qppm && std::isfinite(v)) result.qppm = v;
             }
             if (irtCh >= 0) {
@@ -344,16 +355,6 @@ wxString FormatRangeTime(int64_t ms) {
     int64_t s = ms / 1000;
     return wxString::Format("%s%02lld:%02lld:%02lld", sign, static_cast<long long>(ms / 3600000),
                             static_cast<long long>((s % 3600) / 60), static_cast<long long>(s % 60));
-}
-
-std::string FigureText(float value) {
-    char buf[64];
-    const std::to_chars_result r =
-        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 1);
-    std::string text(buf, r.ptr);
-    // -0.04 and -0.0 round to a zero that keeps its sign.
-    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
-    return text;
 }
 
 std::array<wxString, 3> RangeTimeTexts(int start, int end) {

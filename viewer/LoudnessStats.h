@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "CurveListData.h"
+#include "FigureText.h"  // figures are written as FigureText gives them
 
 constexpr float NO_VALUE = 12345678.0f;  // a figure without value ("---")
 constexpr float LEVEL_FLOOR = -97.0f;    // level of an energy mean of almost nothing
@@ -122,9 +123,11 @@ ProgrammeLoudness ComputeProgrammeLoudness(const PlotFiles& files, uint32_t star
 float LoudnessRangeFromHistogram(const LevelCounter& h);
 
 struct MaxAndRms {
-    uint32_t count = 0;      // samples in the range (start < t <= end)
+    // Samples in the range (start < t <= end) that hold a reading: a sample
+    // whose values in the channels read here are none of them finite is left out.
+    uint32_t count = 0;
     float peak = MAX_START;  // maximum of the first PEAK channel of each file
-    bool hasPeak = false;    // some sample in range came from a file with a PEAK channel
+    bool hasPeak = false;    // some sample in range has a finite PEAK value
     float qppm = MAX_START;  // maximum of the first QPPM channel of each file
     // Energy mean of the first type-3 and first type-4 channel of each file,
     // divided by the number of terms added; LEVEL_FLOOR for a mean of almost
@@ -135,8 +138,9 @@ struct MaxAndRms {
     // for almost nothing; NO_VALUE when no sample in range has such a channel.
     float irt = NO_VALUE;
 
-    // What the values panel shows for "TP max": NO_VALUE without samples and for
-    // a maximum of exactly -97.0 (a lower maximum is shown as it is).
+    // What the values panel shows for "TP max": NO_VALUE without samples, without
+    // a finite PEAK value and for a maximum of exactly -97.0 (a lower maximum is
+    // shown as it is).
     float TpDisplay() const;
     // "QPPM max": the maximum when above -97.0, else NO_VALUE.
     float QppmDisplay() const;
@@ -156,7 +160,3 @@ std::array<wxString, 3> RangeTimeTexts(int start, int end);
 // dropped, hours not wrapped.
 wxString FormatRangeTime(int64_t ms);
 
-// A figure as the viewer shows and writes it: one decimal, "." as the decimal
-// point whatever the locale ("-23.0", "5.0", "-144.0"). A figure that rounds
-// to zero is "0.0", never "-0.0". Non-finite values give "inf", "-inf", "nan".
-std::string FigureText(float value);

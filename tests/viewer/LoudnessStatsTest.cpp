@@ -261,11 +261,35 @@ TEST(Statistics, NonFiniteValuesNeverReachAFigure) {
     s.sub = [&odd](int64_t ms) { return ms / 200 % 11 == 4 ? odd[ms / 2200 % 3] : -23.0f; };
     auto f = MakeFile(s);
     const MaxAndRms m = ComputeMaxAndRms({f.get()}, 0, 172800, true);
-    EXPECT_EQ(m.count, 300u);
+    EXPECT_EQ(m.count, 300u - 43u);  // the 43 seconds with sec % 7 == 3 hold no finite value
     EXPECT_EQ(m.peak, -20.0f);
     EXPECT_EQ(m.qppm, -30.0f);
     EXPECT_NEAR(m.rms, 10.0 * std::log10((std::pow(10.0, -2.0) + std::pow(10.0, -3.0)) / 2), 1e-3);
     EXPECT_NEAR(m.irt, -20.0f, 1e-3);
+
+    // A range whose samples hold nothing finite has no figures, and no peak is
+    // marked as found (the import would write it as the item's true peak).
+    FileSpec bad = s;
+    bad.fromSec = 1300;
+    bad.toSec = 1310;
+    bad.sample = [&odd](int ch, uint32_t sec) { return odd[(sec + ch) % 3]; };
+    auto g = MakeFile(bad);
+    for (const PlotFiles& files : {PlotFiles{g.get()}, PlotFiles{f.get(), g.get()}}) {
+        const MaxAndRms none = ComputeMaxAndRms(files, 2600, 2620, true);
+        EXPECT_EQ(none.count, 0u);
+        EXPECT_FALSE(none.hasPeak);
+        EXPECT_EQ(none.TpDisplay(), NO_VALUE);
+        EXPECT_EQ(none.rms, NO_VALUE);
+    }
+    // Only the PEAK channel without a finite value: the sample counts, the peak does not.
+    FileSpec peakless = s;
+    peakless.sample = [](int ch, uint32_t) { return ch == 0 ? std::nanf("") : -30.0f; };
+    auto p0 = MakeFile(peakless);
+    const MaxAndRms noPeak = ComputeMaxAndRms({p0.get()}, 2000, 2010, true);
+    EXPECT_EQ(noPeak.count, 5u);
+    EXPECT_FALSE(noPeak.hasPeak);
+    EXPECT_EQ(noPeak.TpDisplay(), NO_VALUE);
+    EXPECT_EQ(noPeak.qppm, -30.0f);
 
     LoudnessHistograms h;
     const ProgrammeLoudness p = ComputeProgrammeLoudness({f.get()}, 0, 86400000u, h);
@@ -278,18 +302,21 @@ TEST(MaxAndRms, DisplayRules) {
     struct Case {
         float peak, qppm;
         uint32_t count;
+        bool hasPeak;
         float tp, qp;
     } cases[] = {
-        {-97.0f, -97.0f, 3, NO_VALUE, NO_VALUE},
-        {-100.0f, -96.9f, 3, -100.0f, -96.9f},
-        {MAX_START, MAX_START, 3, MAX_START, NO_VALUE},
-        {-3.0f, -12.0f, 0, NO_VALUE, NO_VALUE},
+        {-97.0f, -97.0f, 3, true, NO_VALUE, NO_VALUE},
+        {-100.0f, -96.9f, 3, true, -100.0f, -96.9f},
+        {MAX_START, MAX_START, 3, true, MAX_START, NO_VALUE},
+        {MAX_START, -20.0f, 3, false, NO_VALUE, -20.0f},  // no PEAK value in the range
+        {-3.0f, -12.0f, 0, true, NO_VALUE, NO_VALUE},
     };
     for (const Case& c : cases) {
         MaxAndRms m;
         m.peak = c.peak;
         m.qppm = c.qppm;
         m.count = c.count;
+        m.hasPeak = c.hasPeak;
         EXPECT_EQ(m.TpDisplay(), c.tp) << c.peak;
         EXPECT_EQ(m.QppmDisplay(), c.qp) << c.qppm;
     }
