@@ -597,14 +597,20 @@ wxXmlNode* ZebConfig::GetOrCreateNode(const wxString& path) {
     wxArrayString parts = wxStringTokenize(path, "/", wxTOKEN_STRTOK);
     // Never build what Load would refuse as too deeply nested.
     if (parts.empty() || parts.size() >= static_cast<size_t>(kMaxDepth)) return nullptr;
-    for (const wxString& p : parts)
-        if (!IsXmlName(p)) return nullptr;
-    for (const wxString& p : parts) {
-        wxXmlNode* child = FindChild(p, node);
-        if (!child) {
-            child = new wxXmlNode(wxXML_ELEMENT_NODE, p);
-            node->AddChild(child);
-        }
+    // Walk what exists; only the names of elements still to be created are
+    // checked (those that exist were checked when made, or read by the reader),
+    // and all of them before any is made, so a refused path adds nothing.
+    size_t i = 0;
+    for (; i < parts.size(); ++i) {
+        wxXmlNode* child = FindChild(parts[i], node);
+        if (!child) break;
+        node = child;
+    }
+    for (size_t k = i; k < parts.size(); ++k)
+        if (!IsXmlName(parts[k])) return nullptr;
+    for (; i < parts.size(); ++i) {
+        auto* child = new wxXmlNode(wxXML_ELEMENT_NODE, parts[i]);
+        node->AddChild(child);
         node = child;
     }
     return node;

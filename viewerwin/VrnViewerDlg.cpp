@@ -772,12 +772,11 @@ void VrnViewerDlg::AddFileToPlot(int plot) {
     auto* data = new CurveListData;
     data->m_path = path;
     list->Append(text, data);
-    ScanResult result;
     {
+        // The scan records what it skipped in the file's data itself.
         ScanSession busy(m_scanning);
-        result = ScanProtocolFile(file, *data, ScanYield{[&busy] { busy.Yield(); }, s_scanYieldInterval});
+        ScanProtocolFile(file, *data, ScanYield{[&busy] { busy.Yield(); }, s_scanYieldInterval});
     }
-    data->m_skippedRecords = result.skippedRecords;
 
     values->Clear();
     const int sel2 = m_averageChoice->GetSelection();
