@@ -52,3 +52,17 @@ const wxString& StrHlp::ChangeExtension(const wxString& path, const wxString& ex
     m_result += ext;
     return m_result;
 }
+
+wxString ShowableText(const wxString& text) {
+    wxString out;
+    out.reserve(text.length());
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxUniChar ch = *it;
+        const auto code = ch.GetValue();
+        // C0, DEL and C1; and the line and paragraph separators, which the text
+        // renderer breaks lines at just as it does at a line feed.
+        const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
+        out += control ? wxUniChar(0xFFFD) : ch;
+    }
+    return out;
+}

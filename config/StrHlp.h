@@ -41,3 +41,11 @@ public:
 private:
     wxString m_result;
 };
+
+// A text that came from outside (a sender's name, a protocol file's header) as
+// it may be shown: every control character (C0, DEL and C1) and the line and
+// paragraph separators U+2028 and U+2029 become U+FFFD, so the text stays on one
+// line and nothing in it is drawn invisibly or moves the text that follows.
+// Everything else is kept as it is. Apply it where the text is shown, never to
+// the text that is stored or looked up.
+wxString ShowableText(const wxString& text);

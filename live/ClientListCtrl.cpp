@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LiveMath.h"
+#include "StrHlp.h"
 #include "TabForward.h"
 #include "VarnelRes.h"
 
@@ -132,7 +133,7 @@ bool ClientListCtrl::FitColumns() {
         dc.SetFont(m_font);
         wxCriticalSectionLocker lock(m_lock);
         for (ItemList::compatibility_iterator node = m_items.GetFirst(); node; node = node->GetNext())
-            widest = std::max(widest, int(dc.GetTextExtent(node->GetData()->m_texts[1]).x));
+            widest = std::max(widest, int(dc.GetTextExtent(ShowableText(node->GetData()->m_texts[1])).x));
     }
     int fitted[kColumns];
     livemath::FitColumns(kDefaultColumnX, widest, kTextInset, fitted);
@@ -324,6 +325,10 @@ void ClientListCtrl::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     if (checked)
         wxRendererNative::Get().DrawCheckMark(const_cast<ClientListCtrl*>(this), dc, wxRect(box).Deflate(2));
 
+    // The texts are kept as given (rows are found by the name as the sender sent
+    // it); control characters in them are drawn as U+FFFD, so that a name with a
+    // line break or tab shows whole, on the row's one line.
+    for (wxString& text : texts) text = ShowableText(text);
     dc.SetTextForeground(*wxBLACK);
     const int th = dc.GetTextExtent(texts[0]).y;
     const int ty = rect.y + (m_rowHeight - th) / 2;

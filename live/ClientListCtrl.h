@@ -2,7 +2,8 @@
 // an activity light that flashes when a record arrives and fades on a 40 ms
 // timer, a check box that shows or hides the sender's live plot, and three text
 // columns (client name, sender text, session start). The sender column is as wide
-// as the widest sender text shown, measured with the list's font.
+// as the widest sender text shown, measured with the list's font. Texts are kept
+// as given and drawn on the row's one line: control characters show as U+FFFD.
 //
 // Repaints: only what changed is repainted (a light that stepped, a row's text or
 // check box); adding or removing a row repaints the list. The fade timer runs

@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
+#include "StrHlp.h"
 #include "TabForward.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(RtPlotter, wxControl);
@@ -237,10 +238,14 @@ void RtPlotter::DrawBackground(wxDC& dc) {
     }
 
     if (!m_title.empty()) {
+        // The caption begins with the sender's name as it was sent: its control
+        // characters are drawn as U+FFFD, else a line break in it would run the
+        // caption down over the plot.
+        const wxString caption = ShowableText(m_title);
         dc.SetFont(m_titleFont);
         dc.SetTextForeground(m_titleColour);
-        const wxSize ext = dc.GetTextExtent(m_title);
-        dc.DrawText(m_title, client.x - 1 - ext.x, 0);
+        const wxSize ext = dc.GetTextExtent(caption);
+        dc.DrawText(caption, client.x - 1 - ext.x, 0);
     }
 }
 

@@ -62,7 +62,8 @@ public:
     // Horizontal marker line at a level in dB (without the +9 offset).
     void SetMarkerPos(float levelDb);
     void SetShowMarker(bool show);
-    // Caption at the top right, and its colour.
+    // Caption at the top right, on one line (control characters in it are drawn
+    // as U+FFFD; GetCaption returns it as given), and its colour.
     void SetCaption(const wxString& text);
     void SetCaptionColour(const wxColour& colour);
 

@@ -19,6 +19,7 @@
 #include "ServerText.h"
 #include "SessionServer.h"
 #include "Settings.h"
+#include "StrHlp.h"
 #include "AskDownloadDlg.h"
 #include "UpdateChecker.h"
 #include "UpdateInfo.h"
@@ -318,7 +319,9 @@ wxIcon VrnDialog::GetIconResource(const wxString& name) {
 void VrnDialog::AddLog(const wxString& text) {
     if (!m_logList || !m_server) return;
     std::lock_guard<std::recursive_mutex> hold(m_server->Engine().Lock());
-    ServerText::AppendLogLine(*m_logList, ServerText::LogLine(wxDateTime::Now(), text));
+    // Log lines carry sender names as the senders sent them: a line break or tab
+    // in one would split the line or shift what follows.
+    ServerText::AppendLogLine(*m_logList, ServerText::LogLine(wxDateTime::Now(), ShowableText(text)));
 }
 
 void VrnDialog::SetLogScale(bool logScale) {

@@ -68,6 +68,8 @@ public:
     void CreateControls();
 
     // One event-log line with the local date and time in front; at most 1000 lines.
+    // Control characters in the text show as U+FFFD (ShowableText), so a line
+    // stays one line whatever a sender's name holds.
     void AddLog(const wxString& text) override;
     // Display settings for all eight meters.
     void SetLogScale(bool logScale);

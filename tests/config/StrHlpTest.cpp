@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "StrHlp.h"
 
 namespace {
@@ -85,6 +87,39 @@ TEST(StrHlp, SecondResultOverwritesFirst) {
     const wxString& first = h.GetToken(0, "a|b", '|');
     h.GetFileName("/x/y");
     EXPECT_EQ(first, "y");
+}
+
+// Names as senders and file headers bring them, as they are shown: every control
+// character and line separator becomes U+FFFD, one for one; letters, blanks and
+// symbols stay, outside ASCII too.
+TEST(StrHlp, ShowableTextReplacesControlCharacters) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"tab and line feeds", L"Top\tTAB\nSPILL\nMORE", L"Top\xFFFDTAB\xFFFDSPILL\xFFFDMORE"},
+        {"carriage return", L"A\r\nB", L"A\xFFFD\xFFFD" L"B"},
+        {"NUL inside", L"ab\0cd"s, L"ab\xFFFD" L"cd"},
+        {"escape sequence", L"\x1b[31mRed", L"\xFFFD[31mRed"},
+        {"first and last C0", L"\x01" L"a\x1f", L"\xFFFD" L"a\xFFFD"},
+        {"DEL", L"a\x7f" L"b", L"a\xFFFD" L"b"},
+        {"C1 NEL and CSI", L"x\x85y\x9b" L"1m", L"x\xFFFDy\xFFFD" L"1m"},
+        {"C1 bounds", L"\x80\x9f", L"\xFFFD\xFFFD"},
+        {"line and paragraph separators", L"a\x2028" L"b\x2029" L"c", L"a\xFFFD" L"b\xFFFD" L"c"},
+        {"blank, tilde, no-break space kept", L" ~\xa0", L" ~\xa0"},
+        {"letters outside ASCII kept", L"Caf\xe9 Z\xfcrich \x3a9 \x5317\x4eac \x1F3B5", L"Caf\xe9 Z\xfcrich \x3a9 \x5317\x4eac \x1F3B5"},
+        {"the substitute itself kept", L"\xFFFD", L"\xFFFD"},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases) {
+        const wxString in(c.text.data(), c.text.size());
+        const wxString out = ShowableText(in);
+        EXPECT_EQ(out, wxString(c.shown.data(), c.shown.size())) << c.what;
+        EXPECT_EQ(out.length(), in.length()) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The server window in-process under Xvfb, with senders on real sockets (the
 // scripted test sender on threads): automatic start, registrations and the slot
 // rules as the window shows them, meters, client list (also as the X server shows
-// it while senders stream, leave and are stopped), event log, stop, the settings
+// it while senders stream, leave and are stopped), event log, a sender name with
+// control characters as log, list and meter show it, stop, the settings
 // and About commands, closing, the stored position and the icon frames.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -635,6 +637,112 @@ TEST_F(ClientListOnScreen, RunSwitchedOffLeavesTheDrawnListEmptyAndDark) {
     ShowInReference();
     EXPECT_TRUE(DrawnAsReference()) << "rows or lights left on screen";
     for (Stream& s : streams) EXPECT_TRUE(PumpUntil([&] { return s.Ended(); }, 10000)) << s.name;
+}
+
+// Pixels of the meter caption's colour (0,192,255), also where its glyph edges
+// blend into the background or the plot area: blue clearly above red and at
+// least green. Nothing else a meter without readings draws is of that kind.
+bool CaptionLike(const wxImage& img, int x, int y) {
+    const int r = img.GetRed(x, y), g = img.GetGreen(x, y), b = img.GetBlue(x, y);
+    return b > r + 60 && b >= g;
+}
+
+int CountCaptionLike(const wxImage& img, int top, int bottom) {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, img.GetHeight()); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) n += CaptionLike(img, x, y);
+    return n;
+}
+
+// A sender registers with a tab and line feeds in its name. The event log's line,
+// the client list's row and the meter's caption each show the whole name on one
+// line, every control character as U+FFFD; the protocol file's header keeps the
+// name as sent, and the session still ends by that name.
+TEST_F(ClientListOnScreen, NameWithControlCharactersIsShownOnOneLine) {
+    ASSERT_NO_FATAL_FAILURE(OpenBesideReference());
+    PressRun(dlg, true);
+    ASSERT_TRUE(dlg->Server().IsListening());
+    const std::string sent = "Top\tTAB\nSPILL\nMORE";
+    const wxString raw = wxString::FromUTF8(sent);
+    const wxString shown(L"Top\xFFFDTAB\xFFFDSPILL\xFFFDMORE");
+
+    testsender::Connection c;
+    const int p = port;
+    const testsender::RegisterResult reg = OffThread([&] {
+        c.Connect("127.0.0.1", p, 3000);
+        return c.Register(SenderFor(sent, 0, {0, 1}), 3000);
+    });
+    ASSERT_EQ(reg.reply, 0xA0);
+    ASSERT_TRUE(reg.slot >= 0 && reg.slot < VrnDialog::kSlots);
+
+    // The event log: one line each, none with a control character.
+    EXPECT_TRUE(LogHas(dlg, shown + " has connected."));
+    for (unsigned i = 0; i < dlg->m_logList->GetCount(); ++i)
+        EXPECT_EQ(dlg->m_logList->GetString(i).find_first_of("\t\n\r"), wxString::npos)
+            << "log line " << i << " breaks";
+
+    // The client list keeps the name as sent (the session finds its row by it)
+    // and shows it as a list given the substituted name shows it: whole, on the row.
+    ASSERT_EQ(Rows(), std::vector<wxString>{raw});
+    {
+        wxBitmap scratch(1, 1);
+        wxMemoryDC mdc(scratch);
+        mdc.SetFont(list->GetTextFont());
+        ASSERT_LT(mdc.GetTextExtent(shown).x + 4, list->GetColumnX(1) - list->GetColumnX(0))
+            << "the name must fit its column for the picture to show it whole";
+    }
+    reference->Clear();
+    reference->Add(shown);
+    for (int column = 1; column < ClientListCtrl::kColumns; ++column)
+        reference->SetItemText(0, column, list->GetItemText(0, column));
+    reference->Refresh();
+    // Both rows painted first (their frames show), so that two lists not yet
+    // painted are not taken for two alike.
+    const auto rowFramed = [&](wxWindow* w) {
+        const wxImage img = screen.Read(w);
+        return img.IsOk() && img.GetHeight() > kRowHeight && img.GetRed(0, kRowHeight / 2) == 112 &&
+               img.GetGreen(0, kRowHeight / 2) == 112 && img.GetBlue(0, kRowHeight / 2) == 144;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return rowFramed(list) && rowFramed(reference); }, 5000)) << "rows not drawn";
+    EXPECT_TRUE(DrawnAsReference()) << "the client-list row";
+
+    // The meter's caption: drawn in the top margin, and nothing of it below, over
+    // the plot area (a line break would run it three lines down).
+    RtPlotter* meter = dlg->m_meters[reg.slot];
+    ASSERT_TRUE(meter->IsShown());
+    EXPECT_TRUE(meter->GetCaption().StartsWith(raw + " - "));
+    const int plotTop = meter->GetPlotRect().y;
+    wxImage drawn;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            drawn = screen.Read(meter);
+            return drawn.IsOk() && CountCaptionLike(drawn, 0, plotTop) > 0;
+        },
+        5000))
+        << "no caption on screen";
+    ASSERT_TRUE(drawn.IsOk());
+    EXPECT_EQ(CountCaptionLike(drawn, plotTop, drawn.GetHeight()), 0) << "caption pixels below its line";
+    testsupport::SaveArtifact(drawn, "meter_control_character_name.png");
+
+    // The file's header holds the name as sent.
+    wxArrayString files;
+    wxDir::GetAllFiles(logs.wxPath(), &files, "*.ldf");
+    ASSERT_EQ(files.size(), 1u);
+    DataLogFile file;
+    ASSERT_TRUE(file.Open(files[0], 1));
+    ASSERT_EQ(file.ReadHeader(), 0);
+    EXPECT_EQ(file.m_name, raw);
+    file.Close();
+
+    // Leaving: the row goes (found by the name as sent), the log line is one line.
+    OffThread([&] {
+        c.Close();
+        return 0;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return dlg->Server().Engine().RegisteredCount() == 0; }, 5000));
+    EXPECT_TRUE(LogHas(dlg, "Client " + shown + " has disconnected."));
+    EXPECT_EQ(list->CountRows(), 0);
+    EXPECT_FALSE(meter->IsShown());
 }
 
 TEST_F(WindowFixture, SettingsOkAppliesAndCancelChangesNothing) {
