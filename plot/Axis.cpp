@@ -82,15 +82,18 @@ void AxisX::Draw(wxDC& dc) {
     auto visible = [&](int col, bool in) { return in && s.x < col && col < right; };
     // Labels of visible columns are collected and drawn at the end, each whole
     // in view or not at all. Only at the ends of the canvas, which scrolling
-    // cannot move past, does a label move inside rather than go.
+    // cannot move past, does a label move inside rather than go. Each carries
+    // its place among all labels of the axis, so when they crowd, the same
+    // evenly spaced ones stay wherever the strip is scrolled.
     std::vector<wxString> texts;
     std::vector<plotmath::AxisLabel> boxes;
-    auto label = [&](int col, const wxString& text) {
+    auto label = [&](int col, const wxString& text, long long index) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(text, &tw, &th);
         plotmath::AxisLabel box;
         box.column = col;
         box.width = tw;
+        box.index = index;
         boxes.push_back(box);
         texts.push_back(text);
     };
@@ -105,11 +108,19 @@ void AxisX::Draw(wxDC& dc) {
 
     if (f.m_labelGrid) {
         const int step = plotmath::LabelStep(f.m_labelStep);
+        std::vector<long long> values;
         plotmath::ForEachVisibleStep(range + step, step, s.x, right, px, [&](long long k, int col, bool in) {
             if (!visible(col, in)) return;
             wxString text;
-            if (f.GetXLabel(int(ax.m_iMin + k * step), text)) label(col, text);
+            if (f.GetXLabel(int(ax.m_iMin + k * step), text)) {
+                label(col, text, 0);
+                values.push_back(k * step);
+            }
         });
+        // The owner labels some of the steps (full hours, say): count in the
+        // interval between its labels.
+        const std::vector<long long> indices = plotmath::LabelIndices(values, 0);
+        for (size_t i = 0; i < boxes.size(); ++i) boxes[i].index = indices[i];
         drawLabels();
         return;
     }
@@ -128,7 +139,7 @@ void AxisX::Draw(wxDC& dc) {
             if (k % e == 0) {
                 wxString text;
                 f.GetXLabel(int(ax.m_iMin + k * u), text);
-                label(col, text);
+                label(col, text, k / e);
             }
         });
         drawLabels();
@@ -140,6 +151,7 @@ void AxisX::Draw(wxDC& dc) {
     dc.GetTextExtent("0", &zw, &th);
     const int k = plotmath::XListThinning(lw, zw, int(ax.m_labels.GetCount()), f.m_plotArea.width);
     int skip = 0;
+    long long taken = 0;  // records not skipped, visible or not
     for (TicList::compatibility_iterator n = ax.m_labels.GetFirst(); n; n = n->GetNext()) {
         if (skip > 0) {
             --skip;
@@ -148,7 +160,8 @@ void AxisX::Draw(wxDC& dc) {
         const TickRecord* r = n->GetData();
         bool in;
         const int col = f.ValueToPixelX(0, r->m_iValue, &in);
-        if (visible(col, in)) label(col, r->m_label);
+        if (visible(col, in)) label(col, r->m_label, taken);
+        ++taken;
         skip = k - 1;
     }
     drawLabels();

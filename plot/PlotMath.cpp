@@ -281,6 +281,11 @@ void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool m
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return labels[a].column < labels[b].column; });
+    std::vector<long long> index(labels.size());
+    for (size_t r = 0; r < order.size(); ++r) {
+        const long long given = labels[order[r]].index;
+        index[order[r]] = given >= 0 ? given : (long long)r;
+    }
     for (AxisLabel& l : labels) {
         l.moved = false;
         l.shown = l.width >= 0 && l.width <= hi - lo;
@@ -300,15 +305,45 @@ void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool m
     auto clear = [g](const AxisLabel& a, const AxisLabel& b) {
         return (long long)a.x + a.width + g <= b.x || (long long)b.x + b.width + g <= a.x;
     };
-    const AxisLabel* last = nullptr;
-    for (size_t i : order) {
-        AxisLabel& l = labels[i];
-        if (!l.shown || l.moved) continue;
-        if (last && !clear(*last, l))
-            l.shown = false;
-        else
-            last = &l;
+
+    // The labels in their own places, in column order.
+    std::vector<size_t> own;
+    for (size_t i : order)
+        if (labels[i].shown && !labels[i].moved) own.push_back(i);
+    // Whether every k-th label (by index) stands clear of the one kept before
+    // it; `any` tells whether one was kept at all.
+    auto fits = [&](long long k, bool* any) {
+        const AxisLabel* last = nullptr;
+        for (size_t i : own) {
+            if (index[i] % k != 0) continue;
+            if (last && !clear(*last, labels[i])) return false;
+            last = &labels[i];
+        }
+        *any = last != nullptr;
+        return true;
+    };
+    long long span = 0;
+    if (!own.empty()) {
+        long long first = index[own.front()], last = first;
+        for (size_t i : own) first = std::min(first, index[i]), last = std::max(last, index[i]);
+        span = last - first;
     }
+    // The smallest stride that fits and keeps a label. Beyond the indices in
+    // view (or past a bound that only scattered indices reach) only one can be
+    // kept: the first in its own place.
+    const long long limit = std::min(span + 1, (long long)own.size() * 8 + 8);
+    long long stride = 0;
+    for (long long k = 1; k <= limit; ++k) {
+        bool any = false;
+        if (fits(k, &any) && (any || own.empty())) {
+            stride = k;
+            break;
+        }
+    }
+    auto inSubset = [&](size_t i) { return stride > 0 ? index[i] % stride == 0 : i == own.front(); };
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (labels[i].shown && !inSubset(i)) labels[i].shown = false;
+
     for (AxisLabel& l : labels) {
         if (!l.shown || !l.moved) continue;
         for (const AxisLabel& o : labels)
@@ -317,6 +352,18 @@ void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool m
                 break;
             }
     }
+}
+
+std::vector<long long> LabelIndices(const std::vector<long long>& values, long long origin) {
+    long long unit = 0;
+    for (size_t i = 1; i < values.size(); ++i) {
+        const long long d = values[i] - values[i - 1];
+        if (d > 0 && (unit == 0 || d < unit)) unit = d;
+    }
+    std::vector<long long> out(values.size(), 0);
+    if (unit == 0) return out;
+    for (size_t i = 0; i < values.size(); ++i) out[i] = std::max(0LL, values[i] - origin) / unit;
+    return out;
 }
 
 // ---- curves to points -----------------------------------------------------

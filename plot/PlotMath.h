@@ -145,11 +145,13 @@ inline int LabelStep(int step) { return step < 1 ? 1 : step; }
 // One label along an axis: its column and the width of its text go in, where
 // it is drawn comes out (PlaceAxisLabels).
 struct AxisLabel {
-    int column = 0;      // where its value lies
-    int width = 0;       // of its text
-    int x = 0;           // left edge where it is drawn
-    bool shown = false;  // drawn at all
-    bool moved = false;  // moved off its column to lie inside
+    int column = 0;          // where its value lies
+    int width = 0;           // of its text
+    long long index = -1;    // its place in the whole axis's run of labels (0, 1, 2, ... from the
+                             // axis start); -1: its place in column order among the labels given
+    int x = 0;               // left edge where it is drawn
+    bool shown = false;      // drawn at all
+    bool moved = false;      // moved off its column to lie inside
 };
 
 // Places labels so that each is drawn whole within the columns [left, right)
@@ -158,11 +160,22 @@ struct AxisLabel {
 // left out, unless moving is allowed at that end (an end that scrolling cannot
 // move past: the end of a canvas, the edge of a printed frame); then it moves
 // inside just far enough, and stays only where it is at least gap clear of
-// every other label. Labels in their own place are kept first, in order of
-// their columns, each at least gap clear of the one before; a label wider than
-// the room is left out.
+// every other label. A label wider than the room is left out.
+//
+// When the labels in their own places do not all stand gap clear of each
+// other, an evenly spaced subset is kept: those whose index is a multiple of
+// k, for the smallest k (2, 3, ...) at which the kept ones are clear. Phasing
+// by the index of the whole axis, not by what is in view, keeps the same labels
+// while a strip scrolls. A label moved inside at an end is kept only when its
+// index belongs to the subset too.
 void PlaceAxisLabels(std::vector<AxisLabel>& labels, int left, int right, bool moveAtLeft, bool moveAtRight,
                      int gap);
+
+// The index of each of a run of label values for AxisLabel::index, counted in
+// steps of the smallest distance between two neighbouring values from `origin`
+// (the axis start), so labels at a regular interval get 0, 1, 2, ... over the
+// whole axis whichever of them are in view. Values must be ascending.
+std::vector<long long> LabelIndices(const std::vector<long long>& values, long long origin);
 
 // Walks the X values k * step (k = 0, 1, ...) while k * step < limit, starting
 // at the first k whose column reaches `left` (found by bisection: columns grow

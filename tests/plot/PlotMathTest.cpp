@@ -363,6 +363,69 @@ TEST(PlotLabels, WholeLabelsOnly) {
     EXPECT_EQ(odd[1].x, 960);
 }
 
+// A day's 25 hour labels (each 30 wide, a gap of 5) on plots of several
+// widths W: label h is centred on column 12 + h * W / 24 (rounded) of a canvas
+// W + 24 wide whose ends the first and last label may move inside. When not
+// all fit, every k-th hour from 00:00 is shown, for the smallest k that leaves
+// them clear, instead of an uneven run with gaps wherever rounding put two
+// labels a pixel too close. The ends stay when they fit among the others.
+TEST(PlotLabels, CrowdedLabelsThinEvenly) {
+    struct Case {
+        int width;
+        int stride;                // every stride-th hour is shown
+        bool first, last;          // 00:00 and 24:00 shown
+    } cases[] = {
+        {960, 1, true, true},      // 40 apart
+        {845, 1, false, false},    // 35.2 apart: all fit, but not the ends moved in
+        {835, 2, true, true},      // 34.8 apart: some neighbours 34 apart, one short of 35
+        {480, 2, true, true},      // 20 apart
+        {336, 3, true, true},
+        {240, 4, true, true},
+        {192, 5, true, false},     // 24 is no multiple of 5
+        {150, 6, true, false},     // 24:00 would come within the gap of 18:00
+        {72, 12, false, false},    // only 12:00
+    };
+    for (const Case& c : cases) {
+        std::vector<AxisLabel> labels(25);
+        for (int h = 0; h <= 24; ++h) {
+            labels[h].column = 12 + (h * c.width + 12) / 24;
+            labels[h].width = 30;
+            labels[h].index = h;
+        }
+        PlaceAxisLabels(labels, 0, c.width + 24, true, true, 5);
+        const AxisLabel* last = nullptr;
+        for (int h = 0; h <= 24; ++h) {
+            const AxisLabel& l = labels[h];
+            const bool want = h == 0 ? c.first : h == 24 ? c.last : h % c.stride == 0;
+            EXPECT_EQ(l.shown, want) << "width " << c.width << ", hour " << h;
+            if (!l.shown) continue;
+            EXPECT_GE(l.x, 0) << "width " << c.width << ", hour " << h;
+            EXPECT_LE(l.x + l.width, c.width + 24) << "width " << c.width << ", hour " << h;
+            if (last) {
+                EXPECT_LE(last->x + last->width + 5, l.x) << "width " << c.width << ", hour " << h;
+            }
+            last = &l;
+        }
+    }
+
+    // A strip scrolled into the middle of the day keeps the phase of the whole
+    // axis: with hours 7 .. 17 in view, the even hours, not the first in view.
+    std::vector<AxisLabel> middle(11);
+    for (int i = 0; i < 11; ++i) {
+        middle[i].column = 100 + 20 * i;
+        middle[i].width = 30;
+        middle[i].index = 7 + i;
+    }
+    PlaceAxisLabels(middle, 90, 330, false, false, 5);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(middle[i].shown, (7 + i) % 2 == 0) << "hour " << 7 + i;
+
+    // Label indices from label values: counted in their smallest distance.
+    EXPECT_EQ(LabelIndices({3 * 7200, 4 * 7200, 5 * 7200}, 0), (std::vector<long long>{3, 4, 5}));
+    EXPECT_EQ(LabelIndices({1200, 1800, 2400, 7200}, 0), (std::vector<long long>{2, 3, 4, 12}));
+    EXPECT_EQ(LabelIndices({100 + 600, 100 + 1200}, 100), (std::vector<long long>{1, 2}));
+    EXPECT_EQ(LabelIndices({5000}, 0), (std::vector<long long>{0}));
+}
+
 TEST(PlotLabels, VisibleStepsOnly) {
     // 1 pixel per unit over 0 .. 1000, visible columns 100 .. 200.
     auto col = [](long long v, bool* in) {

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include <wx/dcmemory.h>
+#include <wx/dcsvg.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -749,6 +752,65 @@ TEST_F(PlotPanelTest, XLabelsAtTheCanvasEndsMoveInside) {
     const StripInk ink = DrawStrip(p->m_xAxisStrip, 3 * tw, tw / 2, "plot_x_labels_unzoomed.png");
     EXPECT_EQ(ink.outside, 0);
     EXPECT_GT(ink.firstColumns, 0) << "00:00:00 is drawn";
+}
+
+namespace {
+
+// The texts the X strip draws, in drawing order, read back from an SVG
+// rendering of it.
+std::vector<std::string> StripTexts(AxisX* strip, const std::string& name) {
+    const std::string path = testsupport::ArtifactPath(name);
+    const wxSize c = strip->GetClientSize();
+    {
+        wxSVGFileDC dc(wxString::FromUTF8(path.c_str()), c.x, c.y);
+        dc.SetDeviceOrigin(-strip->GetViewStart().x, 0);
+        strip->Draw(dc);
+    }
+    const std::string svg = testsupport::ReadFileBytes(path);
+    std::vector<std::string> texts;
+    const std::regex text("<text[^>]*>([^<]*)</text>");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) texts.push_back((*it)[1]);
+    return texts;
+}
+
+}  // namespace
+
+// A plot too narrow for a label at every full hour shows every k-th hour from
+// 00:00 (k the same all along), unzoomed and scrolled into the middle of a
+// zoomed day, rather than an uneven run.
+TEST_F(PlotPanelTest, CrowdedXLabelsAreEvenlySpacedHours) {
+    ClockPlot* p = MakeDataPanel<ClockPlot>(300, 200, 172800);
+    p->m_labelGrid = true;
+    p->m_labelStep = 2;
+    p->m_labelEvery = 7200;
+    Settle();
+    const int tw = TextWidthIn(p->m_font, "00:00:00");
+    ASSERT_GT(tw * 24, p->m_plotArea.width) << "the day's labels do not all fit";
+    struct View {
+        const char* what;
+        int from, to;  // hours
+        const char* artifact;
+    } views[] = {{"unzoomed", 0, 24, "plot_x_labels_crowded_day.svg"},
+                 {"zoomed to 07:00 .. 15:00", 7, 15, "plot_x_labels_crowded_zoomed.svg"}};
+    for (const View& v : views) {
+        p->ZoomToRange(v.from * 7200, v.to * 7200);
+        Settle();
+        std::vector<int> hours;
+        for (const std::string& t : StripTexts(p->m_xAxisStrip, v.artifact)) {
+            ASSERT_EQ(t.size(), 8u) << v.what << ": " << t;
+            ASSERT_EQ(t.substr(2), ":00:00") << v.what;
+            hours.push_back(std::stoi(t.substr(0, 2)));
+        }
+        ASSERT_GE(hours.size(), 2u) << v.what;
+        const int stride = hours[1] - hours[0];
+        EXPECT_GT(stride, 1) << v.what;
+        for (size_t i = 0; i < hours.size(); ++i) {
+            EXPECT_EQ(hours[i] % stride, 0) << v.what << ": " << hours[i] << ":00 with a stride of " << stride;
+            if (i > 0) {
+                EXPECT_EQ(hours[i] - hours[i - 1], stride) << v.what << ": after " << hours[i - 1];
+            }
+        }
+    }
 }
 
 // ---- curves drawn from column summaries ---------------------------------------
