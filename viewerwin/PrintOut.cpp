@@ -14,6 +14,7 @@
 #include "DataLogFile.h"
 #include "PlotFrame.h"
 #include "PlotMath.h"
+#include "StrHlp.h"
 
 namespace {
 
@@ -39,6 +40,90 @@ int LineHeight(wxDC& dc, const wxString& text) {
 }
 
 }  // namespace
+
+std::vector<PrintTextRun> WrapFileLine(const PrintFileLine& line, int left, int indent, int right,
+                                       const std::function<int(const wxString&)>& width) {
+    std::vector<PrintTextRun> runs;
+    int row = 0;
+    int rowStart = left;
+    bool rowEmpty = true;
+    auto trimEnd = [](wxString t) {
+        t.Trim(true);
+        return t;
+    };
+    auto endRow = [&] {
+        if (!rowEmpty) {
+            PrintTextRun& last = runs.back();
+            last.text = trimEnd(last.text);
+            ++row;
+        }
+        rowStart = left + indent;
+        rowEmpty = true;
+    };
+    auto startRun = [&](const wxString& text, const wxColour& colour, int x) {
+        PrintTextRun run;
+        run.text = text;
+        run.colour = colour;
+        run.x = x;
+        run.row = row;
+        runs.push_back(run);
+        rowEmpty = false;
+    };
+    // One word: its letters, then the blanks that end it.
+    auto place = [&](const wxString& word, const wxColour& colour) {
+        const wxString core = trimEnd(word);
+        const wxString blanks = word.Mid(core.length());
+        if (core.empty()) {
+            if (!rowEmpty) runs.back().text += blanks;  // a row never starts with blanks
+            return;
+        }
+        if (!rowEmpty) {
+            const PrintTextRun& last = runs.back();
+            const bool same = last.colour == colour;
+            const int end = same ? last.x + width(last.text + core) : last.x + width(last.text) + width(core);
+            if (end <= right) {
+                if (same)
+                    runs.back().text += word;
+                else
+                    startRun(word, colour, last.x + width(last.text));
+                return;
+            }
+            endRow();
+        }
+        // At the start of a row: a word too long for any row goes in pieces,
+        // each filling a row (one character at least, so this always ends).
+        wxString rest = core;
+        while (rowStart + width(rest) > right && rest.length() > 1) {
+            size_t lo = 1, hi = rest.length() - 1;
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (rowStart + width(rest.Left(mid)) <= right)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            startRun(rest.Left(lo), colour, rowStart);
+            rest = rest.Mid(lo);
+            endRow();
+        }
+        startRun(rest + blanks, colour, rowStart);
+    };
+    auto placeText = [&](const wxString& text, const wxColour& colour) {
+        size_t i = 0;
+        while (i < text.length()) {
+            size_t j = i;
+            while (j < text.length() && text[j] != ' ') ++j;
+            while (j < text.length() && text[j] == ' ') ++j;
+            place(text.Mid(i, j - i), colour);
+            i = j;
+        }
+    };
+    placeText(line.text, *wxBLACK);
+    for (const auto& type : line.types) placeText(type.first, type.second);
+    if (!rowEmpty) runs.back().text = trimEnd(runs.back().text);
+    for (PrintTextRun& run : runs) run.width = width(trimEnd(run.text));
+    return runs;
+}
 
 wxString PrintStepText(unsigned mode, unsigned integration, unsigned sender) {
     if (mode > 3) {
@@ -112,7 +197,9 @@ bool PrintOut::LoadFileInfo(wxString* error) {
                 return false;
             }
             PrintFileLine line;
-            line.text = log.m_name;
+            line.text = ShowableText(log.m_name);
+            if (line.text.length() > PrintFileLine::kMaxNameChars)
+                line.text = line.text.Left(PrintFileLine::kMaxNameChars) + "...";
             line.text += wxString::Format("; Start: %s %s; Sender app: %s; ", log.m_time.Format("%Y-%m-%d"),
                                           log.m_time.Format("%H:%M:%S"), VrnCodeTexts::GetSenderText(log.m_sender));
             line.text += wxString::Format("Sample rate: %d Hz; ", static_cast<int>(log.m_sampleRate));
@@ -254,20 +341,29 @@ int PrintOut::PrintFileInfo(wxDC& dc, int p, int y) {
     const int P = TextWidth(dc, "Plot");
     dc.SetTextForeground(*wxBLACK);
     dc.DrawText(p == 0 ? "Plot 1:" : "Plot 2:", 100, y);
+    // Each file's line wraps within the frames' width (their right edge is the
+    // right margin), its further rows indented, so that every word, above all
+    // the coloured channel types that are the page's key to the curves, stays
+    // on the page; the block grows by the rows used.
     const std::vector<PrintFileLine>& lines = m_fileLines[p];
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const int ly = y + f * static_cast<int>(i + 1);
-        dc.SetTextForeground(*wxBLACK);
-        dc.DrawText(lines[i].text, 100 + P, ly);
-        int x = 100 + P + TextWidth(dc, lines[i].text);
-        for (const auto& type : lines[i].types) {
-            dc.SetTextForeground(type.second);
-            dc.DrawText(type.first, x, ly);
-            x += TextWidth(dc, type.first);
+    const int right = m_pageWidth - 100;
+    auto width = [&dc](const wxString& t) { return TextWidth(dc, t); };
+    m_fileText[p].clear();
+    int rows = 0;
+    for (const PrintFileLine& line : lines) {
+        std::vector<PrintTextRun> runs = WrapFileLine(line, 100 + P, P, right, width);
+        int used = 0;
+        for (PrintTextRun& run : runs) {
+            run.y = y + f * (1 + rows + run.row);
+            dc.SetTextForeground(run.colour);
+            dc.DrawText(run.text, run.x, run.y);
+            used = std::max(used, run.row + 1);
+            m_fileText[p].push_back(run);
         }
-        dc.SetTextForeground(*wxBLACK);
+        rows += std::max(used, 1);
     }
-    return y + f * static_cast<int>(lines.size() + 1);
+    dc.SetTextForeground(*wxBLACK);
+    return y + f * (rows + 1);
 }
 
 int PrintOut::ValueToY(int p, float v, bool& ok) const {
@@ -343,31 +439,37 @@ void PrintOut::DrawAxes(wxDC& dc, bool twoPlots) {
 
         std::vector<wxString> texts;
         std::vector<plotmath::AxisLabel> labels;
-        auto label = [&](int v, const wxString& text) {
+        auto label = [&](int v, const wxString& text, int index) {
             bool ok = false;
             plotmath::AxisLabel box;
             box.column = TimeToX(p, v, ok);
             if (!ok) return;
             box.width = TextWidth(dc, text);
+            box.index = index;
             labels.push_back(box);
             texts.push_back(text);
         };
         if (start == 0 && end == kWholeDay) {
             for (int t = 0; t <= 86400; t += 3600)
-                label(2 * t, wxString::Format("%02d:%02d", t / 3600, (t % 3600) / 60));
+                label(2 * t, wxString::Format("%02d:%02d", t / 3600, (t % 3600) / 60), t / 3600);
         } else {
-            for (long long v = start; v < end; v += step) {
+            int index = 0;
+            for (long long v = start; v < end; v += step, ++index) {
                 const int iv = static_cast<int>(v);
                 const int hours = iv / 7200, minutes = (iv % 7200) / 120;
                 const int secs = iv / 2 - 3600 * hours - 60 * minutes;
-                label(iv, seconds ? wxString::Format("%02d:%02d:%02d", hours, minutes, secs)
-                                  : wxString::Format("%02d:%02d", hours, minutes));
+                label(iv,
+                      seconds ? wxString::Format("%02d:%02d:%02d", hours, minutes, secs)
+                              : wxString::Format("%02d:%02d", hours, minutes),
+                      index);
             }
         }
         // Every label lies whole inside its frame, off the frame's lines, and a
         // blank apart from the next: one that would cross the frame's edge (the
         // whole day's 24:00, a zoomed range's label at its very end) moves in
-        // where there is room and is left out where there is none.
+        // where there is room and is left out where there is none. A frame too
+        // narrow for all of them shows every 2nd, 3rd, ... one (hour), counted
+        // from the first.
         const wxRect& fr = m_plotRect[p][0];
         plotmath::PlaceAxisLabels(labels, fr.x + m_lineWidth, fr.x + fr.width - 1 - m_lineWidth, true, true,
                                   TextWidth(dc, " "));

@@ -2,10 +2,11 @@
 //
 // One page: a header (title, version and build, time of printing), for each
 // plot a block of lines describing its protocol files (name, start, sender,
-// sample rate, step, log mode, and the channel types in their curves' colours),
-// then one frame, or two one above the other when plot 2 holds files, each with
-// the plot's dB labels, time labels, grid lines and the curves of the part of
-// the day that was visible in the viewer when the printout was made.
+// sample rate, step, log mode, and the channel types in their curves' colours;
+// a line too long for the frames' width wraps onto indented rows), then one
+// frame, or two one above the other when plot 2 holds files, each with the
+// plot's dB labels, time labels, grid lines and the curves of the part of the
+// day that was visible in the viewer when the printout was made.
 //
 // Drawing is in logical units of a page W x H (the printer's page in pixels),
 // scaled uniformly onto the device with 50 units of room around it, so the
@@ -56,11 +57,34 @@ struct PrintSource {
     int buildNumber = 0;   // the edition's build
 };
 
-// One line of a plot's file block.
+// One line of a plot's file block. It begins with the sender's name from the
+// file's header, with control characters made visible (ShowableText). A
+// sender's registration carries at most 255 characters, but a damaged file's
+// header can hold a name of up to 64 KB, which would push the frames off the
+// page: a name longer than kMaxNameChars is cut there with "..." added.
 struct PrintFileLine {
+    static constexpr size_t kMaxNameChars = 255;
     wxString text;                                       // up to "Log types: "
     std::vector<std::pair<wxString, wxColour>> types;    // "PEAK, " ... in the curves' colours
 };
+
+// One run of a file line as drawn: text in one colour, on one row.
+struct PrintTextRun {
+    wxString text;
+    wxColour colour;
+    int x = 0;      // left edge
+    int row = 0;    // 0 for the file's first row, then 1, 2, ...
+    int y = 0;      // top edge on the page (set when the page is drawn)
+    int width = 0;  // of the text, blanks at its end not counted
+};
+
+// Lays a file line out in rows between left and right: the first row starts at
+// left, further rows at left + indent. Words (each ends at a blank) stay whole
+// and keep their colours; a word longer than a row is split where the row
+// ends. Neighbouring words of one colour on a row make one run. `width`
+// measures a text in the page's font.
+std::vector<PrintTextRun> WrapFileLine(const PrintFileLine& line, int left, int indent, int right,
+                                       const std::function<int(const wxString&)>& width);
 
 // The text before the log mode in a file line for these header codes:
 // "Step ~1.0s; ..." for log modes above 3, "Step: %1.1fs" otherwise.
@@ -136,6 +160,7 @@ public:
     wxRect m_plotRect[2][2];  // [plot][0 frame, 1 inner area]
     std::pair<int, int> m_visibleRange[2];
     std::vector<PrintFileLine> m_fileLines[2];
+    std::vector<PrintTextRun> m_fileText[2];  // the file lines as last drawn, wrapped into rows
     bool m_fileInfoLoaded = false;
 
 private:

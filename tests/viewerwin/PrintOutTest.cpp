@@ -6,7 +6,9 @@
 // file before anything is sent; the preview frame opens and lets its two
 // printouts go when it closes. The toolkit's preview renders the page at 50 and
 // 90 per cent with every line at least a pixel wide (build/artifacts/
-// print_preview_50.png), and time labels stay whole inside their frames.
+// print_preview_50.png), and time labels stay whole inside their frames. On a
+// portrait page, file lines longer than the page is wide wrap inside the
+// frames' width, every word kept in its colour.
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
@@ -665,5 +667,108 @@ TEST_F(PrintFixture, TimeLabelsStayInsideTheirFrames) {
     }
 }
 
-}  // namespace
+// ---- file lines wrapped to the frames' width -------------------------------
 
+// A4 portrait at 300 dpi: the page is narrower than its file lines are long.
+// Whatever a line holds (one channel, eight, a long sender name, a name of one
+// endless word with control characters), it wraps onto indented rows between
+// the margins: every character on the page in order and in its colour, no ink
+// right of the frames' edge, each block below the one before, and the frames
+// below the text and above the page bottom.
+TEST_F(PrintFixture, FileLinesWrapInsideTheFrames) {
+    constexpr int W = 2480, H = 3508;
+    const wxColour colours[8] = {kRed,   kYellow, kBlue, kGreen, wxColour(200, 0, 200), wxColour(0, 150, 150),
+                                 wxColour(230, 120, 0), wxColour(110, 40, 160)};
+    FileSpec eight;
+    eight.types = {0, 3, 0, 3, 1, 2, 4, 4};
+    eight.subMode = -1;
+    eight.fromSec = 0;
+    eight.toSec = 3600;
+    std::unique_ptr<CurveListData> data8 = MakeFile(eight);
+    PlotFrame* plot8 = MakePlot(frame);
+    for (int k = 0; k < data8->m_channelCount; ++k)
+        data8->m_curves[k] = plot8->AddCurveXY(static_cast<int>(data8->m_count), data8->m_times[k].data(),
+                                               data8->m_values[k].data(), wxString::Format("c%d", k), colours[k], 1,
+                                               172800, -1);
+    std::string endless(3000, 'W');
+    endless[10] = '\t';
+    endless[20] = '\n';
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<uint8_t> types;
+    } cases[] = {
+        {"one channel", "Studio1", {3}},
+        {"eight channels", "Studio1", {0, 3, 0, 3, 1, 2, 4, 4}},
+        {"a long sender name",
+         "Regionalstudio Nord Sendeabwicklung Hauptregie Lautheitsmessung Ausgang Programm Eins", {0, 3}},
+        {"one endless word with control characters", endless, {0, 3}},
+    };
+    WithPlot2();
+    source.plots[0].plot = plot8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ldf::File file;
+        file.name = c.name;
+        file.types = c.types;
+        file.mode = 4;
+        file.integration = 3;  // "Step ~1.0s; RMS 0.4s, EBU-M 75%"
+        source.plots[0].files = {{wxString::FromUTF8(WriteLdf("Wrap_2015-05-03_14-05-09.ldf", file).c_str()),
+                                  data8.get()}};
+        PrintOut po(source, PrintOut::Title());
+        ASSERT_TRUE(po.LoadFileInfo(nullptr));
+        const Rendered r = Render(po, W, H);
+        ASSERT_TRUE(r.ok);
+        testsupport::SaveArtifact(r.image, "printout_wrapped_" + std::to_string(&c - cases) + ".png");
+        const int fh = po.m_lineHeight;
+        const wxRect top = po.m_plotRect[0][0], bottom = po.m_plotRect[1][0];
+        const int right = top.x + top.width;
+
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p);
+            // The characters drawn, blanks aside, in order and colour, are those of the line.
+            const PrintFileLine& line = po.m_fileLines[p][0];
+            std::vector<std::pair<wxUniChar, wxColour>> want, got;
+            auto add = [](std::vector<std::pair<wxUniChar, wxColour>>& to, const wxString& t, const wxColour& col) {
+                for (wxUniChar ch : t)
+                    if (ch != ' ') to.emplace_back(ch, col);
+            };
+            add(want, line.text, *wxBLACK);
+            for (const auto& type : line.types) add(want, type.first, type.second);
+            ASSERT_FALSE(po.m_fileText[p].empty());
+            for (const PrintTextRun& run : po.m_fileText[p]) add(got, run.text, run.colour);
+            EXPECT_TRUE(got == want) << "drawn " << got.size() << " characters of " << want.size();
+            int rows = 0;
+            for (const PrintTextRun& run : po.m_fileText[p]) {
+                EXPECT_GE(run.x, 100) << run.text;
+                EXPECT_LE(run.x + run.width, right) << run.text;
+                EXPECT_LE(run.y + fh, top.y) << run.text;
+                rows = std::max(rows, run.row + 1);
+            }
+            EXPECT_GT(rows, 1) << "the line is longer than the page is wide";
+        }
+        // Plot 2's block begins below plot 1's last row and its own heading.
+        EXPECT_GE(po.m_fileText[1].front().y, po.m_fileText[0].back().y + 2 * fh);
+        EXPECT_GT(top.height, H / 4);
+        EXPECT_LE(bottom.y + bottom.height, H);
+
+        // Nothing of the text block is drawn right of the frames' edge.
+        int outside = 0;
+        wxPoint first(-1, -1);
+        for (int y = 0; y < r.Dev(0, top.y).y - 2; ++y)
+            for (int x = r.Dev(right, 0).x + 2; x < r.image.GetWidth(); ++x)
+                if (Coverage(r.image, x, y, 0) >= 0.25 && outside++ == 0) first = wxPoint(x, y);
+        EXPECT_EQ(outside, 0) << "text ink right of the frames from " << first.x << "," << first.y;
+
+        if (c.name == endless) {
+            // The name without its control characters, cut to a bounded length.
+            const wxString shown = po.m_fileLines[0][0].text.BeforeFirst(';');
+            EXPECT_EQ(shown.length(), PrintFileLine::kMaxNameChars + 3);
+            EXPECT_TRUE(shown.EndsWith("..."));
+            EXPECT_EQ(shown[10], wxUniChar(0xFFFD));
+            EXPECT_EQ(shown[20], wxUniChar(0xFFFD));
+        }
+    }
+}
+
+}  // namespace
