@@ -686,6 +686,11 @@ TEST_F(PrintFixture, FileLinesWrapInsideTheFrames) {
     eight.toSec = 3600;
     std::unique_ptr<CurveListData> data8 = MakeFile(eight);
     PlotFrame* plot8 = MakePlot(frame);
+    // The plot's curves point into data8: the plot goes first, whatever ends the test.
+    struct PlotGoesFirst {
+        PlotFrame* plot;
+        ~PlotGoesFirst() { plot->Destroy(); }
+    } plotGoesFirst{plot8};
     for (int k = 0; k < data8->m_channelCount; ++k)
         data8->m_curves[k] = plot8->AddCurveXY(static_cast<int>(data8->m_count), data8->m_times[k].data(),
                                                data8->m_values[k].data(), wxString::Format("c%d", k), colours[k], 1,
