@@ -1,13 +1,18 @@
 // Writes and reads back protocol files of a 2-channel sender with 10 values per
 // channel (record width 119) through DataLogFile, and the same bytes with plain
-// buffered stdio, and prints records per second for each.
+// buffered stdio, and prints records per second for each. Then reads a damaged
+// file of the same sender, record heads with false text counts followed by 100
+// sound records, against an undamaged file of the same size, reading every record
+// up to the end of the file as the viewer's scan does.
 //
-//   logfile_bench [folder] [records]     defaults: $TMPDIR or /tmp, 1000000
+//   logfile_bench [folder] [records] [damaged MB]   defaults: $TMPDIR or /tmp, 1000000, 20
 #include "DataLogFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +69,144 @@ bool StartFile(DataLogFile& f, const std::string& path) {
     f.m_channelTypes[0] = 4;
     f.m_channelTypes[1] = 4;
     return f.WriteHeader() == LOG_OK;
+}
+
+void PutU32(std::string& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutHead(std::string& b, const RawRecordTime& t, uint32_t count) {
+    b.push_back(static_cast<char>(t.hour));
+    b.push_back(static_cast<char>(t.minute));
+    b.push_back(static_cast<char>(t.second));
+    PutU32(b, t.millisecond);
+    PutU32(b, count);
+}
+
+// A header of the bench's sender through DataLogFile, then the record bytes given,
+// with the header's count set to counted.
+bool WriteFileWith(const std::string& path, const std::string& records, uint32_t counted) {
+    std::remove(path.c_str());
+    {
+        DataLogFile f;
+        if (!StartFile(f, path) || !f.Close()) return false;
+    }
+    FILE* out = std::fopen(path.c_str(), "r+b");
+    if (!out) return false;
+    std::string count;
+    PutU32(count, counted);
+    bool ok = std::fwrite(count.data(), 1, 4, out) == 4 && std::fseek(out, 0, SEEK_END) == 0 &&
+              std::fwrite(records.data(), 1, records.size(), out) == records.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+// A hostile file: record heads with sound times whose text counts are false
+// (above W, at most kMaxTextBytes). Every count leads 3 bytes into a later head,
+// where its millisecond's low byte (24 or more) is no hour, and what would be a
+// count there is too large, so that no count is confirmed by what follows it;
+// those near the end run past the end of the file. Then 100 sound records.
+std::string FalseHeads(size_t bytes, uint32_t& counted) {
+    std::string b;
+    b.reserve(bytes + 16000);
+    uint32_t seed = 1946, i = 0;
+    while (b.size() + 100 * 130 < bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t count = 11u * (11u + (seed >> 8) % (DataLogFile::kMaxTextBytes / 11u - 11u)) + 3u;
+        RawRecordTime t;
+        t.hour = static_cast<uint8_t>(10 + i % 12);
+        t.minute = static_cast<uint8_t>(i / 12 % 60);
+        t.second = static_cast<uint8_t>(1 + i / 720 % 59);
+        t.millisecond = 24 + i % 230 + 256 * (i % 3);
+        PutHead(b, t, count);
+        ++i;
+    }
+    for (uint32_t j = 0; j < 100; ++j) {
+        const std::string text = ValuesOf(j);
+        PutHead(b, TimeOf(j), static_cast<uint32_t>(text.size()));
+        b += text;
+    }
+    counted = i + 100;
+    return b;
+}
+
+std::string SoundRecords(size_t bytes, uint32_t& counted) {
+    std::string b;
+    b.reserve(bytes + 130);
+    uint32_t i = 0;
+    for (; b.size() + 130 <= bytes; ++i) {
+        const std::string text = ValuesOf(i);
+        PutHead(b, TimeOf(i), static_cast<uint32_t>(text.size()));
+        b += text;
+    }
+    counted = i;
+    return b;
+}
+
+struct ReadAllStats {
+    double seconds = 0;         // reading alone, to the end of the file
+    double parsedSeconds = 0;   // the same, each text's values parsed as every reader does
+    double longestCall = 0;     // seconds, the longest single read call
+    uint32_t calls = 0;
+    uint32_t usable = 0;        // records read whose text holds the header's values
+    std::map<int, uint32_t> results;  // read result -> how often
+};
+
+bool AtTheEnd(int rc) { return rc == LOG_END_OF_FILE || rc == LOG_NO_RECORDS || rc == LOG_NOT_OPEN; }
+
+// Reads records in order until the end of the file, as a whole; the parsed
+// records in *usable when asked.
+double TimeReadToTheEnd(const wxString& name, bool parse, uint32_t* usable = nullptr) {
+    DataLogFile f;
+    RawRecordTime t;
+    std::string text;
+    auto t0 = Clock::now();
+    if (!f.Open(name, 1) || f.ReadHeader() != LOG_OK) return 0;
+    std::vector<double> values(f.ValuesPerRecord());
+    uint32_t n = 0;
+    const uint64_t cap = f.FileSize() + 10;  // a reader that does not advance stops here
+    for (uint64_t calls = 0; calls < cap; ++calls) {
+        const int rc = f.ReadRecordBytes(t, text);
+        if (AtTheEnd(rc)) break;
+        if (parse && rc == LOG_OK && DataLogFile::ParseRecordValues(text, values.size(), values.data())) ++n;
+    }
+    if (usable) *usable = n;
+    return Seconds(t0);
+}
+
+// Medians of 5 timed runs, then one run timing every call.
+ReadAllStats ReadToTheEnd(const std::string& path) {
+    ReadAllStats s;
+    const wxString name = wxString::FromUTF8(path.c_str());
+    std::vector<double> plain, parsed;
+    for (int r = 0; r < 5; ++r) {
+        plain.push_back(TimeReadToTheEnd(name, false));
+        parsed.push_back(TimeReadToTheEnd(name, true, &s.usable));
+    }
+    std::sort(plain.begin(), plain.end());
+    std::sort(parsed.begin(), parsed.end());
+    s.seconds = plain[2];
+    s.parsedSeconds = parsed[2];
+
+    DataLogFile f;
+    if (!f.Open(name, 1) || f.ReadHeader() != LOG_OK) return s;
+    RawRecordTime t;
+    std::string text;
+    const uint64_t cap = f.FileSize() + 10;
+    for (; s.calls < cap; ++s.calls) {
+        auto c0 = Clock::now();
+        const int rc = f.ReadRecordBytes(t, text);
+        s.longestCall = std::max(s.longestCall, Seconds(c0));
+        ++s.results[rc];
+        if (AtTheEnd(rc)) break;
+    }
+    return s;
+}
+
+void ReportReadAll(const char* what, const ReadAllStats& s) {
+    std::printf("%-36s %8.2f ms %8.2f ms   %8.3f ms  %7u  %5u   ", what, s.seconds * 1e3, s.parsedSeconds * 1e3,
+                s.longestCall * 1e3, s.calls, s.usable);
+    for (const auto& r : s.results) std::printf(" %d:%u", r.first, r.second);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -204,6 +347,29 @@ int main(int argc, char** argv) {
     std::remove(pathCounted.c_str());
     std::remove(pathDate.c_str());
     std::remove(pathPlain.c_str());
+
+    // A damaged file against an undamaged one of the same size.
+    {
+        const size_t damagedBytes = (argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 20ul) * 1000000ul;
+        const std::string pathHeads = base + "-falseheads.ldf";
+        const std::string pathSound = base + "-sound.ldf";
+        uint32_t headsCounted = 0, soundCounted = 0;
+        const std::string heads = FalseHeads(damagedBytes, headsCounted);
+        const std::string sound = SoundRecords(heads.size(), soundCounted);
+        if (!WriteFileWith(pathHeads, heads, headsCounted) || !WriteFileWith(pathSound, sound, soundCounted)) return 1;
+        std::printf("\nread in order to the end of the file (medians of 5 runs), %zu bytes each\n", heads.size());
+        std::printf("%-36s %11s %11s %13s %8s %7s  %s\n", "", "read", "+ values", "longest call", "calls",
+                    "usable", "results (0 read, 5 end, 6 damaged, 9 searching)");
+        const ReadAllStats sound5 = ReadToTheEnd(pathSound);
+        ReportReadAll("undamaged, records of width W", sound5);
+        const ReadAllStats heads5 = ReadToTheEnd(pathHeads);
+        ReportReadAll("false heads, then 100 sound records", heads5);
+        std::printf("damaged / undamaged: %.2f x reading alone, %.2f x with the values\n",
+                    heads5.seconds / sound5.seconds, heads5.parsedSeconds / sound5.parsedSeconds);
+        if (sound5.usable != soundCounted || heads5.usable != 100) ++failures;
+        std::remove(pathHeads.c_str());
+        std::remove(pathSound.c_str());
+    }
     std::printf("failures: %d (checksum %llu)\n", failures, static_cast<unsigned long long>(checksum));
     return failures ? 1 : 0;
 }

@@ -14,9 +14,16 @@
 namespace {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
+// The buffer's fill while a damaged stretch is searched: a candidate and
+// everything its judgement needs, with room to move on.
+constexpr size_t kSearchWindow = 512 * 1024;
 constexpr size_t kSignatureLength = sizeof(LOG_FILE_SIGNATURE) - 1;
 // Bytes of a record before its values text: time (3 + 4) and the text's count (4).
 constexpr uint32_t kRecordOverhead = 11;
+// What the judgement of a record start may look at: its head, its longest text,
+// the next head and, when that head's time is damaged, the text its count gives
+// and the head after it.
+constexpr size_t kLookahead = 3 * kRecordOverhead + 2 * size_t(DataLogFile::kMaxTextBytes);
 
 void PutU8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
 
@@ -120,6 +127,7 @@ void DataLogFile::CloseStreams() {
     m_bufStart = m_bufPos = m_bufLen = 0;
     m_outEnd = 0;
     m_headerWritten = false;
+    StopSearching();
 }
 
 bool DataLogFile::Close() {
@@ -153,7 +161,7 @@ bool DataLogFile::Open(const wxString& path, int mode) {
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         m_inFd = fd;
-        if (m_buf.size() != kReadBufferSize) m_buf.resize(kReadBufferSize);
+        if (m_buf.size() < kReadBufferSize) m_buf.resize(kReadBufferSize);
         return true;
     }
 
@@ -313,7 +321,7 @@ bool DataLogFile::ReadBytes(void* dst, size_t n) {
             m_bufPos = m_bufLen = 0;
             ssize_t got;
             do {
-                got = ::pread(m_inFd, m_buf.data(), m_buf.size(), static_cast<off_t>(m_bufStart));
+                got = ::pread(m_inFd, m_buf.data(), kReadBufferSize, static_cast<off_t>(m_bufStart));
             } while (got < 0 && errno == EINTR);
             if (got <= 0) return false;
             m_bufLen = static_cast<size_t>(got);
@@ -338,6 +346,7 @@ bool DataLogFile::SkipBytes(uint64_t n) {
 int DataLogFile::ReadHeader() {
     if (m_inFd < 0) return LOG_NOT_OPEN;
     m_dataStart = 0;
+    StopSearching();
     SeekRead(0);
 
     // Everything is read into locals first: a header that fails leaves the members
@@ -398,26 +407,17 @@ int DataLogFile::ReadHeader() {
     return LOG_OK;
 }
 
-size_t DataLogFile::PeekBytes(uint64_t pos, unsigned char* dst, size_t n) {
-    if (pos >= m_bufStart && pos + n <= m_bufStart + m_bufLen) {
-        std::memcpy(dst, m_buf.data() + (pos - m_bufStart), n);
-        return n;
-    }
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(m_inFd, dst + got, n - got, static_cast<off_t>(pos + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
-
 namespace {
+
+// Whether the 7 bytes at h are the time fields of a record: hour, minute and
+// second in range and a millisecond below 1000 (so its two high bytes are 0).
+inline bool TimeSound(const unsigned char* h) {
+    return h[5] == 0 && h[6] == 0 && h[4] < 4 && h[0] < 24 && h[1] < 60 && h[2] < 60 && GetU32(h + 3) < 1000;
+}
 
 // Whether the first n bytes of a record head (n up to 11) are possible: time
 // fields in range and, when complete, a text count the record width allows.
-bool HeadPossible(const unsigned char* h, size_t n, uint8_t width) {
+inline bool HeadPossible(const unsigned char* h, size_t n, uint8_t width) {
     if (n > 0 && h[0] > 23) return false;
     if (n > 1 && h[1] > 59) return false;
     if (n > 2 && h[2] > 59) return false;
@@ -432,57 +432,274 @@ bool HeadPossible(const unsigned char* h, size_t n, uint8_t width) {
     return true;
 }
 
+// Whether a record head (time fields in range) lies wholly within the n bytes at
+// p. A head's time fields hold two zero bytes at offsets 5 and 6: only the
+// positions 5 bytes before a zero byte need a closer look.
+bool HoldsHead(const unsigned char* p, size_t n) {
+    for (size_t at = 0; at + 7 <= n;) {
+        const void* zero = std::memchr(p + at + 5, 0, n - at - 5);
+        if (!zero) return false;
+        at = static_cast<size_t>(static_cast<const unsigned char*>(zero) - p) - 5;
+        if (at + 7 > n) return false;
+        if (TimeSound(p + at)) return true;
+        ++at;
+    }
+    return false;
+}
+
 }  // namespace
 
-int DataLogFile::RecordMayEndAt(uint64_t pos) {
-    unsigned char h[kRecordOverhead];
-    const size_t n = PeekBytes(pos, h, kRecordOverhead);
-    if (n < kRecordOverhead) return HeadPossible(h, n, m_recordWidth) ? -1 : 0;
-    // A head with sound time fields; the count may be damaged.
-    if (HeadPossible(h, 7, m_recordWidth)) return 1;
+uint64_t DataLogFile::EndOfFile() {
+    if (!m_endKnown) {
+        m_end = FileSize();
+        m_endKnown = true;
+    }
+    return m_end;
+}
+
+const unsigned char* DataLogFile::Window(uint64_t pos, size_t n, size_t& got, size_t fill) {
+    uint64_t want = pos + n;
+    if (m_endKnown) want = std::min(want, std::max(pos, m_end));
+    const uint64_t bufEnd = m_bufStart + m_bufLen;
+    if (pos < m_bufStart || want > bufEnd) {
+        // As much as usual reading takes at a time, so that the bytes stay in the
+        // cache, unless the caller asks for more.
+        const size_t target = std::max({n, fill, kReadBufferSize});
+        if (m_buf.size() < target) m_buf.resize(target);
+        // Bytes from pos on that are in the buffer already move to its front.
+        const size_t keep = pos >= m_bufStart && pos < bufEnd ? static_cast<size_t>(bufEnd - pos) : 0;
+        if (keep > 0) std::memmove(m_buf.data(), m_buf.data() + (pos - m_bufStart), keep);
+        m_bufStart = pos;
+        m_bufPos = 0;
+        m_bufLen = keep;
+        while (m_bufLen < target) {
+            const ssize_t r = ::pread(m_inFd, m_buf.data() + m_bufLen, target - m_bufLen,
+                                      static_cast<off_t>(m_bufStart + m_bufLen));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                // Bytes up to here exist, none after: the end of the file as it is
+                // now, which later windows of this call stop at. (Nothing at pos
+                // only says that the end is not after it.)
+                if (r == 0 && m_bufLen > 0) {
+                    m_end = m_bufStart + m_bufLen;
+                    m_endKnown = true;
+                }
+                break;
+            }
+            m_bufLen += static_cast<size_t>(r);
+        }
+    }
+    const uint64_t have = std::min<uint64_t>(want, m_bufStart + m_bufLen);
+    got = have > pos ? static_cast<size_t>(have - pos) : 0;
+    return reinterpret_cast<const unsigned char*>(m_buf.data()) + (pos - m_bufStart);
+}
+
+bool DataLogFile::OverlapsHead(uint64_t pos, bool after) {
+    const uint64_t from = pos >= kRecordOverhead - 1 ? pos - (kRecordOverhead - 1) : 0;
+    const uint64_t to = after ? pos + kRecordOverhead : pos;  // starts before this
+    size_t m = 0;
+    const unsigned char* b = Window(from, static_cast<size_t>(to - from) + kRecordOverhead, m);
+    for (size_t i = 0; i + kRecordOverhead <= m && from + i < to; ++i)
+        if (from + i != pos && HeadPossible(b + i, kRecordOverhead, m_recordWidth)) return true;
+    return false;
+}
+
+int DataLogFile::MayEndAt(uint64_t pos) {
+    unsigned char copy[kRecordOverhead];
+    const unsigned char* h = nullptr;
+    if (pos >= m_bufStart && pos + kRecordOverhead <= m_bufStart + m_bufLen) {
+        h = reinterpret_cast<const unsigned char*>(m_buf.data()) + (pos - m_bufStart);  // the usual case
+    } else {
+        size_t n = 0;
+        const unsigned char* p = Window(pos, kRecordOverhead, n);
+        std::memcpy(copy, p, n);
+        if (n < kRecordOverhead) return HeadPossible(copy, n, m_recordWidth) ? -1 : 0;
+        h = copy;
+    }
+    if (HeadPossible(h, kRecordOverhead, m_recordWidth)) return 1;
+    // A head whose count or time fields are damaged, unless its bytes overlap a
+    // sound head: 4 bytes into a head, a millisecond below 256 and a count below
+    // 1000 read as time fields in range, and 4 bytes before one its millisecond
+    // reads as a count.
+    if (TimeSound(h)) return OverlapsHead(pos, true) ? 0 : 1;
     // Damage across a record boundary may hit the time fields of the next head
     // and leave its count: then the head that count leads to must be sound.
     const uint32_t length = GetU32(h + 7);
-    if (length < m_recordWidth || length > kMaxTextBytes) return 0;
+    if (length < m_recordWidth || length > kMaxTextBytes || OverlapsHead(pos, true)) return 0;
     const uint64_t after = pos + kRecordOverhead + length;
     unsigned char h2[kRecordOverhead];
-    const size_t n2 = PeekBytes(after, h2, kRecordOverhead);
+    size_t n2 = 0;
+    const unsigned char* p = Window(after, kRecordOverhead, n2);
+    std::memcpy(h2, p, n2);
     if (n2 == kRecordOverhead) return HeadPossible(h2, n2, m_recordWidth) ? 1 : 0;
-    return after <= FileSize() && HeadPossible(h2, n2, m_recordWidth) ? 1 : 0;
+    return after <= EndOfFile() && HeadPossible(h2, n2, m_recordWidth) ? 1 : 0;
 }
 
-uint64_t DataLogFile::FindNextRecord(uint64_t from, bool& confirmed) {
-    confirmed = false;
-    const uint64_t size = FileSize();
-    for (uint64_t q = from; q < size; ++q) {
-        // Walk the buffer; it is refilled at q when q's head is not in it.
-        if (q < m_bufStart || q + kRecordOverhead > m_bufStart + m_bufLen) {
-            ssize_t got;
-            do {
-                got = ::pread(m_inFd, m_buf.data(), m_buf.size(), static_cast<off_t>(q));
-            } while (got < 0 && errno == EINTR);
-            if (got <= 0) return q;  // cannot be read now: not ruled out
-            m_bufStart = q;
-            m_bufPos = 0;
-            m_bufLen = static_cast<size_t>(got);
+bool DataLogFile::HeadIn(HeadScan& scan, uint64_t from, uint64_t end) {
+    if (from < scan.from || from > scan.at) {
+        scan.from = scan.at = from;
+        scan.found = false;
+    }
+    if (scan.found) return scan.at + 7 <= end;
+    // As HoldsHead, going on from where the last call stopped.
+    while (scan.at + 7 <= end) {
+        size_t got = 0;
+        const unsigned char* p = Window(scan.at, static_cast<size_t>(end - scan.at), got);
+        if (got < 7) return false;
+        const void* zero = std::memchr(p + 5, 0, got - 5);
+        if (!zero) {
+            scan.at += got - 5;  // positions whose byte 5 lies before end are ruled out
+            return false;
         }
-        const unsigned char* h = reinterpret_cast<const unsigned char*>(m_buf.data()) + (q - m_bufStart);
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(kRecordOverhead, m_bufStart + m_bufLen - q));
-        if (!HeadPossible(h, n, m_recordWidth)) continue;
-        if (n < kRecordOverhead) return q;  // a head may be being written here
-        const uint64_t end = q + kRecordOverhead + GetU32(h + 7);
-        if (end > size) return q;  // a record cut short, or one still being written
-        if (RecordMayEndAt(end) != 0) {
-            confirmed = true;
-            return q;
+        const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(zero) - p) - 5;
+        if (at + 7 > got) {
+            scan.at += at;
+            return false;
+        }
+        if (TimeSound(p + at)) {
+            scan.at += at;
+            scan.found = true;
+            return true;
+        }
+        scan.at += at + 1;
+    }
+    return false;
+}
+
+DataLogFile::CountReading DataLogFile::JudgeCount(uint64_t start, uint32_t length) {
+    const uint64_t textStart = start + kRecordOverhead;
+    const uint64_t widthEnd = textStart + m_recordWidth;
+    HeadScan heads;
+    // The usual width first: when a record head (or the end of the file) follows
+    // the reading at W and its text holds none, only the count is damaged.
+    const int afterWidth = MayEndAt(widthEnd);
+    if ((afterWidth == 1 || (afterWidth == -1 && widthEnd <= EndOfFile())) && !HeadIn(heads, textStart, widthEnd))
+        return SKIP_WIDTH;
+    if (length > m_recordWidth && length <= kMaxTextBytes) {
+        // A longer text stored whole: believed when a record head or the end of the
+        // file follows it and it holds no head itself (it would reach over records).
+        const uint64_t textEnd = textStart + length;
+        const int after = MayEndAt(textEnd);
+        if (after == 1 || (after == -1 && textEnd <= EndOfFile())) {
+            if (!HeadIn(heads, textStart, textEnd)) return BELIEVE;
+        } else if (after == -1 && !HeadIn(heads, textStart, EndOfFile())) {
+            // Runs past the end of the file: cut short, or still being written,
+            // unless a record starts within its head.
+            return WAIT_UNLESS_FOUND;
         }
     }
-    return std::max(from, size);
+    if (widthEnd > EndOfFile()) return WAIT;  // even the shortest record would be cut short
+    return SEARCH;
+}
+
+DataLogFile::SearchEnd DataLogFile::SearchRecordStart(uint64_t from, uint64_t widthFrom, uint64_t& pos) {
+    uint64_t size = EndOfFile();
+    const uint64_t stop = std::min<uint64_t>(size, from + kSearchStep);
+    const uint32_t width = m_recordWidth;
+    HeadScan heads;
+    // The buffer as the loop sees it. Every byte a candidate's judgement needs lies
+    // within kLookahead of the candidate, so the window moves on before a
+    // candidate is closer than that to its end (unless the file ends there), and
+    // judging never moves it.
+    const unsigned char* base = nullptr;
+    uint64_t winStart = 0, winEnd = 0, moveAt = 0;
+    auto view = [&] {
+        base = reinterpret_cast<const unsigned char*>(m_buf.data());
+        winStart = m_bufStart;
+        winEnd = std::min<uint64_t>(m_bufStart + m_bufLen, size);
+        moveAt = winEnd < size && winEnd - winStart >= kLookahead ? winEnd - kLookahead + 1 : kNoPosition;
+    };
+    uint64_t q = from;
+    while (q < stop && q < size) {
+        if (!base || q < winStart || q >= moveAt) {
+            size_t got = 0;
+            Window(q, kLookahead, got, kSearchWindow);
+            if (got < std::min<uint64_t>(kLookahead, size - q)) size = q + got;  // the file became shorter
+            view();
+            continue;
+        }
+        // Most positions fail on two bytes: a head's millisecond has two zero high
+        // bytes, and its hour is below 24.
+        const uint64_t quickEnd = std::min({stop, moveAt, winEnd >= 7 ? winEnd - 6 : 0});
+        while (q < quickEnd) {
+            const unsigned char* h = base + (q - winStart);
+            if ((h[5] | h[6]) == 0 && h[0] < 24) break;
+            ++q;
+        }
+        if (q >= stop || q >= moveAt) continue;
+        const uint64_t at = q++;
+        const unsigned char* h = base + (at - winStart);
+        const uint64_t avail = winEnd - at;
+        if (avail < 7) {
+            if (HeadPossible(h, static_cast<size_t>(avail), width) && m_openAt == kNoPosition) m_openAt = at;
+            continue;
+        }
+        if (!TimeSound(h)) continue;
+        if (avail < kRecordOverhead) {
+            if (m_openAt == kNoPosition) m_openAt = at;  // a head that may be being written
+            continue;
+        }
+        const uint32_t length = GetU32(h + 7);
+        const uint64_t textStart = at + kRecordOverhead;
+        // In a stretch of heads the next one often starts right where the text would.
+        const bool headFirst = avail >= kRecordOverhead + 7 && TimeSound(h + kRecordOverhead);
+        auto holdsHead = [&](uint64_t end) {
+            return (headFirst && textStart + 7 <= end) || HeadIn(heads, textStart, end);
+        };
+        bool open = false, found = false;
+        if (length >= width && length <= kMaxTextBytes) {
+            const uint64_t textEnd = textStart + length;
+            if (textEnd > size)
+                open = !holdsHead(size);
+            else
+                found = !holdsHead(textEnd) && MayEndAt(textEnd) != 0;
+        }
+        if (!found && length != width && at >= widthFrom) {
+            const uint64_t widthEnd = textStart + width;
+            if (widthEnd > size) {
+                open = open || !holdsHead(size);
+            } else if (!holdsHead(widthEnd)) {
+                found = MayEndAt(widthEnd) != 0;
+            }
+        }
+        if (found) {
+            pos = at;
+            m_openAt = kNoPosition;
+            return SEARCH_FOUND;
+        }
+        if (open && m_openAt == kNoPosition) m_openAt = at;
+        view();
+    }
+    if (q < size) {
+        pos = q;
+        return SEARCH_STEP_USED;
+    }
+    // Nothing confirmed up to the end of the file: wait where a record may still
+    // be completed by the writer, else at the end.
+    pos = m_openAt != kNoPosition ? m_openAt : size;
+    m_openAt = kNoPosition;
+    return SEARCH_AT_END;
+}
+
+void DataLogFile::StopSearching() {
+    m_searching = false;
+    m_openAt = kNoPosition;
 }
 
 int DataLogFile::ReadRecordInternal(RawRecordTime& time, std::string& text, bool checkCount) {
     if (m_inFd < 0) return LOG_NOT_OPEN;
     if (checkCount && m_recordCount == 0) return LOG_NO_RECORDS;
+    m_endKnown = false;  // the file may have grown since the last call
+
+    if (m_searching) {
+        // Inside a damaged stretch, counted already: go on looking for its end.
+        uint64_t pos = 0;
+        const SearchEnd end = SearchRecordStart(ReadPos(), 0, pos);
+        SeekRead(pos);
+        text.clear();
+        if (end == SEARCH_FOUND) StopSearching();
+        return end == SEARCH_AT_END ? LOG_END_OF_FILE : LOG_SEARCHING;
+    }
 
     // A record cut short leaves the position at its start: a file that is still
     // being written can be read on once the writer has finished the record.
@@ -498,56 +715,73 @@ int DataLogFile::ReadRecordInternal(RawRecordTime& time, std::string& text, bool
     time.millisecond = GetU32(head + 3);
     const uint32_t length = GetU32(head + 7);
 
-    // The writer fills a text to W and stores a longer one whole. A count of W is
-    // the usual record; believe a larger one when a record head, or the end of the
-    // file, follows the text.
-    bool lengthFits = length == m_recordWidth;
-    if (!lengthFits && length > m_recordWidth && length <= kMaxTextBytes) {
-        const uint64_t end = start + kRecordOverhead + length;
-        const int behind = RecordMayEndAt(end);
-        if (behind == 1) {
-            lengthFits = true;
-        } else if (behind == -1) {
-            if (end <= FileSize()) {
-                lengthFits = true;
-            } else {
-                // The text runs past the end of the file: the file is cut short or
-                // still being written, unless a whole record follows within it or
-                // the file ends where a record of width W would.
-                const uint64_t from = start + kRecordOverhead + m_recordWidth;
-                bool confirmed = false;
-                const uint64_t next = FindNextRecord(from, confirmed);
-                if (confirmed || from == FileSize()) {
-                    SeekRead(next);
-                    text.clear();
-                    return LOG_DAMAGED_RECORD;
-                }
-                SeekRead(start);
-                return LOG_END_OF_FILE;
-            }
-        }
-    }
-    if (!lengthFits) {
-        // The count cannot be this record's: records are at least W wide, so the
-        // next one starts 11 + W bytes on in the usual file, or later where it is
-        // found. The count is never followed.
-        text.clear();
-        const uint64_t from = start + kRecordOverhead + m_recordWidth;
-        bool confirmed = false;
-        const uint64_t next = FindNextRecord(from, confirmed);
-        if (!confirmed && from > FileSize()) {
+    // A count of W is the usual record; any other is judged by the bytes around it.
+    if (length != m_recordWidth) {
+        switch (JudgeCount(start, length)) {
+        case BELIEVE:
+            SeekRead(start + kRecordOverhead);
+            break;
+        case WAIT:
             SeekRead(start);
-            return LOG_END_OF_FILE;  // even the shortest record would be cut short
+            return LOG_END_OF_FILE;
+        case WAIT_UNLESS_FOUND: {
+            // The rest of the file is shorter than one search step.
+            uint64_t pos = 0;
+            if (SearchRecordStart(start + 1, start + kRecordOverhead, pos) == SEARCH_FOUND) {
+                SeekRead(pos);
+                text.clear();
+                return LOG_DAMAGED_RECORD;
+            }
+            StopSearching();
+            SeekRead(start);
+            return LOG_END_OF_FILE;
         }
-        SeekRead(next);
-        return LOG_DAMAGED_RECORD;
+        case SKIP_WIDTH:
+            SeekRead(start + kRecordOverhead + m_recordWidth);
+            text.clear();
+            return LOG_DAMAGED_RECORD;
+        case SEARCH:
+            text.clear();
+            return SkipDamaged(start);
+        }
     }
     text.resize(length);
     if (!ReadBytes(text.data(), length)) {
         SeekRead(start);
         return LOG_END_OF_FILE;
     }
+    // The usual record is followed by a sound head, which is looked at in the
+    // buffer. Otherwise (the last record, the end of the buffer, damage) the text
+    // must not reach over other records: a values text holds no zero byte, and one
+    // that holds a record head, or ends inside a sound head that is not followed by
+    // a head, makes its own head junk. (A text that holds a record with a text of
+    // its own is never followed by a sound head: its count and text are there.)
+    if (length == m_recordWidth && (m_bufLen - m_bufPos < kRecordOverhead ||
+                                    !HeadPossible(reinterpret_cast<const unsigned char*>(m_buf.data()) + m_bufPos,
+                                                  kRecordOverhead, m_recordWidth))) {
+        const uint64_t end = start + kRecordOverhead + length;
+        const bool junk =
+            HoldsHead(reinterpret_cast<const unsigned char*>(text.data()), length) ||
+            (MayEndAt(end) == 0 && OverlapsHead(end, false));
+        SeekRead(end);
+        if (junk) {
+            text.clear();
+            return SkipDamaged(start);
+        }
+    }
     return time.IsValid() ? LOG_OK : LOG_DAMAGED_RECORD;
+}
+
+int DataLogFile::SkipDamaged(uint64_t start) {
+    // The count is never followed. The next record starts 11 + W bytes on or later
+    // when this one is a record; when its head is junk, the next may start inside
+    // it. Within its head only a head with a count the width allows is taken, and
+    // in a text that does not end at W and holds no head there is none.
+    uint64_t pos = 0;
+    const SearchEnd end = SearchRecordStart(start + 1, start + kRecordOverhead, pos);
+    SeekRead(pos);
+    m_searching = end != SEARCH_FOUND;
+    return LOG_DAMAGED_RECORD;
 }
 
 int DataLogFile::ReadRecordBytes(RawRecordTime& time, std::string& valuesUtf8) {
@@ -574,13 +808,20 @@ int DataLogFile::ReadRecordAt(uint32_t number, RawRecordTime& time, wxString& va
     if (number >= m_recordCount) return LOG_BAD_RECORD_NUMBER;
     if (m_inFd < 0) return LOG_NOT_OPEN;
     const uint64_t previous = ReadPos();
+    const bool wasSearching = m_searching;
+    const uint64_t openAt = m_openAt;
+    StopSearching();  // the record starts where its number says
     SeekRead(m_dataStart + uint64_t(number) * (uint64_t(m_recordWidth) + kRecordOverhead));
     int r = ReadRecordInternal(time, m_scratch, true);
     if (r == LOG_OK) {
         StripTrailingBlanks(m_scratch);
         values = DecodeText(m_scratch);
     }
-    if (restore) SeekRead(previous);
+    if (restore) {
+        SeekRead(previous);
+        m_searching = wasSearching;
+        m_openAt = openAt;
+    }
     return r;
 }
 

@@ -21,14 +21,43 @@
 // and IsComplete rely on that size. The writer fills every text to at least W and
 // stores a longer one whole, so a record is never shorter than 11 + W bytes.
 //
-// Damaged records. A record is damaged when a time field is out of range, or when
-// its text count cannot be the record's: below W, above kMaxTextBytes, or above W
-// while the bytes behind the text are neither a record nor the end of the file.
-// A damaged count never ends reading: the next record is looked for from 11 + W
-// bytes behind the damaged one's start, where it is found at once in a file whose
-// records all have the width W (see ReadRecord). Whether a text holds the values
-// the header promises is decided by ParseRecordValues, the one rule for every
-// reader of the values.
+// Damaged records. A record is damaged when a time field is out of range or its
+// text count is not the record's. Below, a "head" means time fields in range (so
+// the millisecond's two high bytes are zero, which no values text holds: a text
+// that holds a head reaches over other records), a "sound head" one whose count
+// also lies between W and kMaxTextBytes, and a reading "is followed" when a sound
+// head, the end of the file (or the start of a head still being written), or a
+// head with a damaged count or time follows it whose bytes overlap no sound head
+// (so that the inside of a head never passes).
+//  - A count of W is the usual record. Only when no sound head follows it is it
+//    looked at closer: a text that holds a head, or that ends inside a sound head
+//    without being followed, makes its head junk (searched past, as below).
+//  - Any other count: when the reading at width W is followed and its text holds
+//    no head, only the count is damaged and the record is skipped as 11 + W
+//    bytes. In a file of W-wide texts the usual reading thus wins even where a
+//    wrong count happens to lead to another record.
+//  - Otherwise a count above W is believed when its text holds no head and is
+//    followed: the writer stores a longer text whole. A text that runs past the
+//    end of the file and holds no head is a record cut short or still being
+//    written (end of file, the position stays), unless a record starts inside
+//    its head.
+//  - Otherwise the record is damaged and the next record start is searched for:
+//    the first position after the damaged one's start whose head and text pass
+//    the rules above (at its count, or at W from 11 bytes on), so that a record
+//    that starts inside a junk head is found too; values texts hold no head, so
+//    in a damaged record only its junk can yield one. The search works on
+//    buffered bytes and looks at no more than kSearchStep positions per read
+//    call; a call that has not found the start returns LOG_SEARCHING and the next
+//    one goes on from there. So a damaged stretch, however long, is one
+//    LOG_DAMAGED_RECORD (unless its bytes happen to look like a record followed
+//    by a record), and no single call runs long. A start whose text runs past the
+//    end of the file does not end the search while a followed start comes after
+//    it; with none, reading waits at it (end of file) for the writer.
+//  - Limit: a longer text seen cut after exactly W bytes (a record still being
+//    written) reads like a W-wide record with a damaged count at the end of the
+//    file, and the usual width wins.
+// Whether a text holds the values the header promises is decided by
+// ParseRecordValues, the one rule for every reader of the values.
 //
 // Result codes. The integer results share one set of meanings (LogFileResult).
 // Mind the sense of the record writers: they return false when the record was
@@ -61,11 +90,15 @@ enum LogFileResult {
     LOG_NO_RECORDS = 3,       // the header counts no record
     LOG_BAD_RECORD_NUMBER = 4,// record number not below the record count
     LOG_END_OF_FILE = 5,      // the record is missing or cut short by the end of the file
-    LOG_DAMAGED_RECORD = 6,   // a time field out of range or an over-long text; the record was
-                              // skipped, so the next read continues behind it
+    LOG_DAMAGED_RECORD = 6,   // a time field out of range or a text count that is not the
+                              // record's; the record was skipped, with any junk behind it,
+                              // so the next read continues at the next record
     LOG_WRITE_FAILED = 7,     // the header could not be written (disk full, I/O error)
-    LOG_BAD_HEADER_FIELDS = 8 // the header members cannot be stored: more than 8 channels,
+    LOG_BAD_HEADER_FIELDS = 8,// the header members cannot be stored: more than 8 channels,
                               // W above 255, or an invalid creation time; nothing was written
+    LOG_SEARCHING = 9         // inside a damaged stretch, reported by an earlier 6: the search
+                              // for the next record moved on and may not have ended; no record
+                              // was read, read again
 };
 
 // Time of a record as stored: the sender's time of day, no date.
@@ -88,6 +121,10 @@ public:
     // send at most 255 Latin-1 characters, so this is far above any real record;
     // the writer refuses longer texts so that the reader accepts all it writes.
     static constexpr uint32_t kMaxTextBytes = 65536;
+    // Positions a read call examines at most while it searches a damaged stretch
+    // for the next record start: more than the longest record, so that one
+    // damaged record is passed in one call.
+    static constexpr uint32_t kSearchStep = 2 * kMaxTextBytes;
 
     DataLogFile();
     ~DataLogFile() override;  // closes the file
@@ -139,10 +176,12 @@ public:
     // and the record's time of day; the text loses its trailing blanks.
     // 0 read, 1 not open for reading, 3 the header counts no record, 5 no complete
     // record before the end of the file (the position stays at the record's start,
-    // so a file that is still being written can be read on later), 6 damaged record
-    // (skipped: the next read continues at the next record, also when the damaged
-    // one's text count was wrong). The text is returned as stored: whether its
-    // values are usable is for ParseRecordValues to say.
+    // or where a damaged stretch may go on, so a file that is still being written
+    // can be read on later), 6 damaged record (skipped: the next read continues at
+    // the next record, also when the damaged one's text count was wrong), 9 still
+    // searching for the end of a damaged stretch reported by an earlier 6 (read
+    // again). The text is returned as stored: whether its values are usable is for
+    // ParseRecordValues to say.
     // A time of day that does not exist on the current date (the hour skipped when
     // daylight saving time starts) cannot be held by a wxDateTime and is moved by the
     // clock change; use the raw readers for exact times of day.
@@ -229,18 +268,52 @@ private:
     uint64_t ReadPos() const { return m_bufStart + m_bufPos; }
     void SeekRead(uint64_t pos);
     int ReadRecordInternal(RawRecordTime& time, std::string& text, bool checkCount);
-    // Copies up to n bytes at pos without moving the read position; the number copied.
-    size_t PeekBytes(uint64_t pos, unsigned char* dst, size_t n);
-    // Whether a record may end at pos, judged by the bytes there: 1 a record head
-    // follows (its time fields sound, or else its count leading to a sound head),
-    // 0 no, -1 fewer than 11 bytes remain (none when pos is at or beyond the end)
-    // and they may still begin a head.
-    int RecordMayEndAt(uint64_t pos);
-    // The first position at or after from where a record starts that is confirmed by
-    // what follows it (another record head or the end of the file): confirmed set.
-    // Otherwise the first position that the bytes so far cannot rule out (the
-    // file's size when they rule out every one): confirmed clear.
-    uint64_t FindNextRecord(uint64_t from, bool& confirmed);
+
+    // The bytes at pos in the buffer, up to n of them as far as the file has them
+    // (got): refills the buffer from pos (fill bytes or more) when they are not all
+    // in it, so the read position must be set again afterwards. The result is
+    // valid until the next call.
+    const unsigned char* Window(uint64_t pos, size_t n, size_t& got, size_t fill = 0);
+    // The file's size, taken once per read call (or learnt from a refill that met it).
+    uint64_t EndOfFile();
+    // Whether a record may end at pos, judged by the bytes there: 1 they are
+    // followed (a sound head; a head with a damaged count; or damaged time fields
+    // with a count leading to a sound head; the last two overlapping no sound
+    // head), 0 no, -1 fewer than 11 bytes remain (none when pos is at or beyond
+    // the end) and they may still begin a head.
+    int MayEndAt(uint64_t pos);
+    // Whether a head with a count the width allows starts less than 11 bytes
+    // before pos (or, with after, before or after it).
+    bool OverlapsHead(uint64_t pos, bool after);
+    // Whether a record head (time fields in range) starts at a position p with
+    // from <= p and p + 7 <= end. The scan remembers how far it got, so that a
+    // search asking with growing from costs each byte about once.
+    struct HeadScan {
+        uint64_t from = 0;
+        uint64_t at = 0;     // positions [from, at) hold no head
+        bool found = false;  // a head starts at `at`
+    };
+    bool HeadIn(HeadScan& scan, uint64_t from, uint64_t end);
+    // How to read a record at start whose text count is not W.
+    enum CountReading {
+        BELIEVE,     // a longer text stored whole
+        SKIP_WIDTH,  // only the count is damaged: the record is 11 + W bytes
+        WAIT,        // cut short by the end of the file, or still being written
+        WAIT_UNLESS_FOUND,  // the same, unless a record starts within its head
+        SEARCH,      // damaged: the next record start must be searched for
+    };
+    CountReading JudgeCount(uint64_t start, uint32_t length);
+    // Looks for the first record start at or after from, at most kSearchStep
+    // positions: found (pos is the start), step used (pos is where to go on) or at
+    // the end of the file (pos is where a record may still be completed, or the end).
+    // A start before widthFrom must have a count the width allows.
+    enum SearchEnd { SEARCH_FOUND, SEARCH_STEP_USED, SEARCH_AT_END };
+    SearchEnd SearchRecordStart(uint64_t from, uint64_t widthFrom, uint64_t& pos);
+    void StopSearching();
+    // Reports the record at start damaged and moves to the next record start, or
+    // as far as one search step goes.
+    int SkipDamaged(uint64_t start);
+
     bool AppendRecord(const RawRecordTime& time, std::string_view text, bool count);
     bool WriteCountAt0(uint32_t count);
     void CloseStreams();
@@ -251,9 +324,14 @@ private:
     int m_outFd = -1;
     uint64_t m_outEnd = 0;          // size of the written file
     bool m_headerWritten = false;
+    static constexpr uint64_t kNoPosition = UINT64_MAX;
     std::vector<char> m_buf;        // read buffer
     uint64_t m_bufStart = 0;        // file offset of m_buf[0]
     size_t m_bufPos = 0;            // next byte to hand out
     size_t m_bufLen = 0;            // valid bytes in m_buf
     std::string m_scratch;          // record being built or read
+    bool m_endKnown = false;        // m_end holds the file's size for this read call
+    uint64_t m_end = 0;
+    bool m_searching = false;       // the read position lies inside a damaged stretch
+    uint64_t m_openAt = kNoPosition;// first start the search could not rule out for lack of bytes
 };

@@ -184,12 +184,19 @@ ScanResult ScanProtocolFile(DataLogFile& file, CurveListData& data, const ScanYi
 
     RawRecordTime time;
     std::string text;
-    for (uint32_t j = 0; j < limit; ++j) {
-        if (yield.callback && (j & 63) == 63 && Clock::now() >= nextYield) {
+    uint32_t j = 0;  // records read or skipped
+    for (uint64_t calls = 1; j < limit; ++calls) {
+        const int rc = file.ReadRecordBytes(time, text);
+        // A read that searched a damaged stretch may have taken a while: look at
+        // the clock after every such read, else after every 64th.
+        if (yield.callback && ((calls & 63) == 0 || rc == LOG_DAMAGED_RECORD || rc == LOG_SEARCHING) &&
+            Clock::now() >= nextYield) {
             yield.callback();
             nextYield = Clock::now() + yield.interval;
         }
-        int rc = file.ReadRecordBytes(time, text);
+        // Still inside the damaged stretch counted below: not a record.
+        if (rc == LOG_SEARCHING) continue;
+        ++j;
         if (rc == LOG_DAMAGED_RECORD) {
             // One bad record must not hide the rest of the day: the reader has
             // already moved to where the next record starts.

@@ -96,7 +96,11 @@ private:
 // header counts, or at a record cut short by the end of the file. A damaged
 // record (a time field out of range, a text count that cannot be the record's,
 // a text without the header's values as finite numbers) is skipped and counted,
-// and the scan goes on with the next one.
+// and the scan goes on with the next one. Bytes that hold no record between a
+// damaged record and the next record start belong to that damaged record: the
+// reader cannot tell how many records they once were, so a damaged stretch counts
+// once (and once against the header's record count), however many read calls its
+// search takes.
 struct ScanResult {
     uint32_t recordsRead = 0;     // records loaded, and the one that ended the day
     uint32_t skippedRecords = 0;  // damaged records left out (also in CurveListData::m_skippedRecords)
@@ -106,7 +110,9 @@ struct ScanResult {
 
 // Called during a scan at most about once per interval of elapsed time, so that
 // the caller can let its event loop run; it must not touch the data being scanned
-// and must not throw.
+// and must not throw. The clock is looked at after every 64th read and after
+// every read that met damage, whose search for the next record is bounded per
+// read, so a damaged file yields as often as an undamaged one.
 struct ScanYield {
     std::function<void()> callback;
     std::chrono::milliseconds interval{40};

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../viewer/LdfBytes.h"
 #include "TestSupport.h"
 
 using testsupport::ReadFileBytes;
@@ -590,7 +591,9 @@ TEST(DataLogFileRead, WrongTextCountSkipsOneRecordOnly) {
         const uint32_t recordSize = 11 + 11;  // every text is 11 characters
         ASSERT_EQ(good.size(), dataStart + kRecords * recordSize);
         for (uint32_t damaged : {17u, 0u, kRecords - 1}) {
-            for (uint32_t count : {0u, 8u, 9u, 10u, 12u, 13u, 200u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+            // 33 and 77 lead exactly to the next record but one and to the fourth
+            // (11 + 22 and 11 + 3 x 22): records are 22 bytes in both layouts.
+            for (uint32_t count : {0u, 8u, 9u, 10u, 12u, 13u, 33u, 77u, 200u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
                 if (count == layout.types.size() * 5 - (layout.types[1] == 3) + 1) continue;  // W itself
                 SCOPED_TRACE(testing::Message() << layout.what << ", record " << damaged << ", count " << count);
                 std::string bytes = good;
@@ -620,6 +623,121 @@ TEST(DataLogFileRead, WrongTextCountSkipsOneRecordOnly) {
                 EXPECT_EQ(LOG_END_OF_FILE, r.ReadRecordRaw(t, values));
                 EXPECT_EQ(LOG_END_OF_FILE, r.ReadRecordRaw(t, values));
             }
+        }
+    }
+}
+
+// Record heads with false text counts (a badly damaged or hostile file), then
+// sound records: the stretch is one damaged record whatever its length, every
+// record after it reads, and the search for the stretch's end is spread over read
+// calls of a bounded number of positions each.
+TEST(DataLogFileRead, FalseHeadsAreOneDamagedStretchSearchedInBoundedSteps) {
+    HeaderSpec h;
+    h.types = {0, 0, 0, 0};
+    h.width = 23;
+    const size_t kHeads = 30000;  // 330,000 bytes: several search steps
+    const std::string heads = ldf::FalseHeads(kHeads, 23, DataLogFile::kMaxTextBytes);
+    h.count = kHeads + 100;
+    std::string bytes = Header(h) + heads;
+    auto text = [](uint32_t i) { return "-" + std::to_string(10 + i % 80) + ".5;-1.0;-2.0;-3.0"; };
+    for (uint32_t i = 0; i < 100; ++i) bytes += Record(2, i / 60, i % 60, i, text(i), 23);
+    TempDir dir;
+    const std::string path = dir.file("heads.ldf");
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+    DataLogFile r;
+    ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
+    RawRecordTime t;
+    wxString values;
+    ASSERT_EQ(LOG_DAMAGED_RECORD, r.ReadRecordRaw(t, values));
+    uint64_t calls = 1;  // that one and those still searching
+    int rc;
+    while ((rc = r.ReadRecordRaw(t, values)) == LOG_SEARCHING && calls <= heads.size()) ++calls;
+    for (uint32_t i = 0; i < 100; ++i) {
+        if (i > 0) rc = r.ReadRecordRaw(t, values);
+        ASSERT_EQ(LOG_OK, rc) << "record " << i;
+        EXPECT_EQ(i % 60, t.second) << "record " << i;
+        EXPECT_EQ(text(i), values.Strip(wxString::trailing)) << "record " << i;
+    }
+    EXPECT_EQ(LOG_END_OF_FILE, r.ReadRecordRaw(t, values));
+    // The search runs from the first head to the first record.
+    const uint64_t positions = heads.size();
+    EXPECT_GE(calls, positions / DataLogFile::kSearchStep);
+    EXPECT_LE(calls, positions / DataLogFile::kSearchStep + 2);
+
+    // The repaired copy holds exactly the records.
+    wxString copyPath;
+    ASSERT_TRUE(DataLogFile::RepairLogFile(W(path), &copyPath));
+    DataLogFile c;
+    ASSERT_TRUE(c.Open(copyPath, 1));
+    ASSERT_EQ(0, c.ReadHeader());
+    EXPECT_EQ(100u, c.m_recordCount);
+    EXPECT_TRUE(c.IsComplete());
+    for (uint32_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(LOG_OK, c.ReadRecordRaw(t, values)) << "record " << i;
+        EXPECT_EQ(text(i), values.Strip(wxString::trailing)) << "record " << i;
+    }
+}
+
+// A file that is still being written, seen at every length of its last records:
+// each read up to the end returns the records that are whole, then "end of file";
+// once the file has grown, reading goes on with the rest, nothing lost or read
+// twice. Also behind a damaged stretch whose end the search had not seen yet.
+TEST(DataLogFileRead, FileBeingWrittenReadsOnFromWhereItStopped) {
+    struct Layout {
+        const char* what;
+        unsigned width;
+        std::string text;  // of every record
+        size_t falseHeads;
+    } layouts[] = {
+        {"texts of width W", 11, "-23.5;-18.0", 0},
+        {"texts longer than W", 10, "-23.5;-18.0", 0},
+        {"texts of width W behind false heads", 11, "-23.5;-18.0", 2000},
+    };
+    TempDir dir;
+    const std::string path = dir.file("growing.ldf");
+    for (const Layout& layout : layouts) {
+        HeaderSpec h;
+        h.width = layout.width;
+        h.count = 4;
+        const std::string head = Header(h) + ldf::FalseHeads(layout.falseHeads, 11, DataLogFile::kMaxTextBytes);
+        std::string full = head;
+        for (unsigned i = 0; i < 4; ++i) full += Record(1, 0, i, 0, layout.text, layout.width);
+        const size_t recordSize = 11 + layout.text.size();
+        // Every length from the end of record 1 to the end of record 3.
+        for (size_t cut = head.size() + recordSize; cut <= full.size() - recordSize; ++cut) {
+            // A longer text cut after exactly W characters looks like a record of
+            // width W with a damaged count at the end of the file: the usual width wins.
+            if (layout.width < layout.text.size() && (cut - head.size()) % recordSize == 11 + layout.width) continue;
+            SCOPED_TRACE(testing::Message() << layout.what << ", cut at " << cut);
+            ASSERT_TRUE(WriteFileBytes(path, full.substr(0, cut)));
+            DataLogFile r;
+            ASSERT_NO_FATAL_FAILURE(OpenAndReadHeader(r, path));
+            std::vector<unsigned> seconds;
+            int damaged = 0;
+            auto readToTheEnd = [&] {
+                RawRecordTime t;
+                wxString values;
+                for (int calls = 0; calls < 1000; ++calls) {
+                    const int rc = r.ReadRecordRaw(t, values);
+                    if (rc == LOG_END_OF_FILE) return;
+                    if (rc == LOG_DAMAGED_RECORD) ++damaged;
+                    if (rc == LOG_OK) {
+                        seconds.push_back(t.second);
+                        EXPECT_EQ(W(layout.text), values.Strip(wxString::trailing));
+                    }
+                }
+                ADD_FAILURE() << "no end of file";
+            };
+            readToTheEnd();
+            const size_t whole = (cut - head.size()) / recordSize;
+            EXPECT_EQ(whole, seconds.size());
+            readToTheEnd();  // nothing new: still at the end
+            EXPECT_EQ(whole, seconds.size());
+            ASSERT_TRUE(WriteFileBytes(path, full));
+            readToTheEnd();
+            EXPECT_EQ((std::vector<unsigned>{0, 1, 2, 3}), seconds);
+            EXPECT_EQ(layout.falseHeads > 0 ? 1 : 0, damaged);
         }
     }
 }

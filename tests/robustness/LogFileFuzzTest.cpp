@@ -2,7 +2,8 @@
 // past the file or loops, every result is one of the documented codes, records
 // that read as good have valid times, the viewer's scan loads only finite values
 // and accounts for every record it reads, and a repaired copy is a whole, clean
-// protocol file.
+// protocol file. A stretch of junk between records hides none of the records
+// around it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../viewer/LdfBytes.h"
 #include "DataLogFile.h"
 #include "LogScan.h"
 #include "Mutator.h"
@@ -54,7 +56,8 @@ std::string ValidFileBytes(const testsupport::TempDir& dir, Mutator& r, int n, i
 }
 
 bool IsReadResult(int rc) {
-    return rc == LOG_OK || rc == LOG_NO_RECORDS || rc == LOG_END_OF_FILE || rc == LOG_DAMAGED_RECORD;
+    return rc == LOG_OK || rc == LOG_NO_RECORDS || rc == LOG_END_OF_FILE || rc == LOG_DAMAGED_RECORD ||
+           rc == LOG_SEARCHING;
 }
 
 // A repaired copy: every counted record reads back in order with a valid time
@@ -172,4 +175,94 @@ TEST(DataLogFileFuzz, MutatedFilesReadWithinBoundsAndRepairToCleanCopies) {
     // The mutations must leave enough files readable for the record paths to be exercised.
     EXPECT_GT(headersRead, 300);
     EXPECT_GT(repaired, 300);
+}
+
+// Junk of any length between two records of width W: random bytes, record heads
+// with false counts, runs of zeros, records whose counts are wrong, mixed. Every
+// record before the junk and every record after it reads, in order; what the junk
+// itself yields is damaged or a text no reader accepts.
+TEST(DataLogFileFuzz, RecordsAroundAStretchOfJunkAllRead) {
+    testsupport::TempDir dir;
+    Mutator r(robust::Seed(1102));
+    const std::string sourcePath = dir.file("source.ldf");
+    const std::string path = dir.file("junk.ldf");
+    for (int iter = 0; iter < 400; ++iter) {
+        SCOPED_TRACE("iteration " + std::to_string(iter));
+        const int n = static_cast<int>(r.Between(1, 8));  // channels of type 0, k = 1
+        const uint32_t before = r.Between(0, 12), after = r.Between(1, 12);
+        std::string text;
+        for (int c = 0; c < n; ++c) text += (c ? ";-" : "-") + std::to_string(r.Between(10, 99)) + ".5";
+        std::remove(sourcePath.c_str());
+        uint32_t width = 0, dataStart = 0;
+        {
+            DataLogFile f;
+            ASSERT_TRUE(f.Open(W(sourcePath), 2));
+            f.m_valuesPerChannel = 1;
+            f.m_channelCount = static_cast<uint8_t>(n);
+            ASSERT_EQ(f.WriteHeader(), LOG_OK);
+            width = f.m_recordWidth;
+            dataStart = f.m_dataStart;
+            ASSERT_EQ(text.size(), width);
+            for (uint32_t i = 0; i < before + after; ++i) {
+                RawRecordTime t;
+                t.hour = static_cast<uint8_t>(i / 60);
+                t.second = static_cast<uint8_t>(i % 60);
+                t.millisecond = r.Between(0, 999);
+                ASSERT_FALSE(f.WriteRecordBytes(t, text, true));
+            }
+        }
+        std::string bytes = ReadFileBytes(sourcePath);
+        const uint32_t recordSize = 11 + width;
+        // A few stretches span several search steps.
+        const size_t length = r.OneIn(40) ? r.Between(100000, 300000) : r.Between(1, 3000);
+        std::string junk;
+        while (junk.size() < length) {
+            switch (r.Between(0, 3)) {
+            case 0:
+                junk += r.RandomBytes(r.Between(1, 64));
+                break;
+            case 1:
+                junk += ldf::FalseHeads(r.Between(1, 40), static_cast<int>(width), DataLogFile::kMaxTextBytes,
+                                        r.Between(0, 0xFFFFFFFFu));
+                break;
+            case 2:
+                junk += std::string(r.Between(1, 16), '\0');
+                break;
+            default: {  // a record of the file with a wrong count
+                std::string rec = bytes.substr(dataStart, recordSize);
+                const uint32_t count = r.OneIn(2) ? r.Between(0, 300) : r.Between(0, 0xFFFFFFFFu);
+                for (int b = 0; b < 4; ++b) rec[7 + b] = static_cast<char>((count >> (8 * b)) & 0xFF);
+                junk += rec;
+                break;
+            }
+            }
+        }
+        junk.resize(length);
+        bytes.insert(dataStart + before * recordSize, junk);
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+        DataLogFile f;
+        ASSERT_TRUE(f.Open(W(path), 1));
+        ASSERT_EQ(f.ReadHeader(), LOG_OK);
+        std::vector<uint32_t> read;  // seconds of day of the records with the file's text
+        for (size_t calls = 0;; ++calls) {
+            ASSERT_LE(calls, bytes.size()) << "reading does not advance";
+            RawRecordTime t;
+            std::string got;
+            const int rc = f.ReadRecordBytes(t, got);
+            ASSERT_TRUE(IsReadResult(rc)) << rc;
+            if (rc == LOG_END_OF_FILE) break;
+            if (rc != LOG_OK) continue;
+            if (got == text)
+                read.push_back(t.MillisecondOfDay() / 1000);
+            else
+                EXPECT_FALSE(DataLogFile::ParseRecordValues(got, n, std::vector<double>(n).data())) << got;
+        }
+        ASSERT_GE(read.size(), before + after);
+        for (uint32_t i = 0; i < before; ++i) EXPECT_EQ(read[i], i / 60 * 3600 + i % 60) << "record " << i;
+        for (uint32_t i = 0; i < after; ++i) {
+            const uint32_t j = before + i;
+            EXPECT_EQ(read[read.size() - after + i], j / 60 * 3600 + j % 60) << "record " << j;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "AsRunImport.h"
 #include "DataLogFile.h"
+#include "LdfBytes.h"
 #include "LogScan.h"
 #include "LoudnessStats.h"
 #include "TestSupport.h"
@@ -26,6 +28,7 @@ using testsupport::WriteFileBytes;
 constexpr uint32_t kRecords = 3000;
 constexpr int kValues = 5;                 // per channel: a PEAK and a LOUDNESS (type 4) channel
 constexpr uint32_t kStartMs = 36000000u;  // 10:00:00
+constexpr uint32_t kWidth = 59;           // W of that sender: 10 values of 5 characters
 
 wxString W(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
@@ -84,7 +87,7 @@ void WriteProtocolFile(const std::string& path, const std::vector<Reading>& read
     f.m_channelTypes[1] = 4;
     f.m_time = wxDateTime(2, wxDateTime::Apr, 2015, 9, 59, 58);
     ASSERT_EQ(f.WriteHeader(), LOG_OK);
-    ASSERT_EQ(f.m_recordWidth, 59);
+    ASSERT_EQ(f.m_recordWidth, kWidth);
     for (uint32_t j = 0; j < readings.size(); ++j) {
         if (std::find(skip.begin(), skip.end(), j) != skip.end()) continue;
         const uint32_t s = readings[j].ms / 1000;
@@ -103,11 +106,25 @@ struct Loaded {
     ScanResult result;
 };
 
-void Load(const std::string& path, Loaded& out) {
+void Load(const std::string& path, Loaded& out, const ScanYield& yield = {}) {
     DataLogFile f;
     ASSERT_TRUE(f.Open(W(path), 1));
     ASSERT_EQ(f.ReadHeader(), LOG_OK);
-    out.result = ScanProtocolFile(f, out.data);
+    out.result = ScanProtocolFile(f, out.data, yield);
+}
+
+// Every sample, sub-second value and time of got equals that of want.
+void ExpectSameData(const CurveListData& got, const CurveListData& want) {
+    EXPECT_EQ(got.m_count, want.m_count);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(got.m_values[k] == want.m_values[k]) << "values of channel " << k;
+        EXPECT_TRUE(got.m_times[k] == want.m_times[k]) << "times of channel " << k;
+    }
+    EXPECT_TRUE(got.m_subValues == want.m_subValues);
+    EXPECT_TRUE(got.m_subTimes == want.m_subTimes);
+    EXPECT_EQ(got.m_lastTime, want.m_lastTime);
+    EXPECT_EQ(got.m_firstLoadedTime, want.m_firstLoadedTime);
+    EXPECT_EQ(got.m_lastLoadedTime, want.m_lastLoadedTime);
 }
 
 // Where the records of the intact file start (every record has its own length).
@@ -150,6 +167,16 @@ std::vector<Damage> Damages() {
          }},
         {"text count 8", {1500}, [](std::string& b, const std::vector<size_t>& at, size_t) { SetCount(b, at[1500], 8); }},
         {"text count 0", {1700}, [](std::string& b, const std::vector<size_t>& at, size_t) { SetCount(b, at[1700], 0); }},
+        // In a file of W-wide texts these lead exactly to a later record: the usual
+        // width still wins, and only the record with the wrong count is lost.
+        {"text count W + (11 + W)",
+         {600},
+         [](std::string& b, const std::vector<size_t>& at, size_t) { SetCount(b, at[600], kWidth + (11 + kWidth)); }},
+        {"text count W + 3 x (11 + W)",
+         {700},
+         [](std::string& b, const std::vector<size_t>& at, size_t) {
+             SetCount(b, at[700], kWidth + 3 * (11 + kWidth));
+         }},
         {"text count 0x7fffffff",
          {2000},
          [](std::string& b, const std::vector<size_t>& at, size_t) { SetCount(b, at[2000], 0x7FFFFFFFu); }},
@@ -254,16 +281,7 @@ TEST_P(DamagedCopies, DamagedRecordsAreLeftOutAndCounted) {
         EXPECT_EQ(got.result.readError, 0);
         EXPECT_EQ(got.result.recordsRead, kept);
         ASSERT_EQ(want.data.m_count, kept);
-        EXPECT_EQ(got.data.m_count, kept);
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_TRUE(got.data.m_values[k] == want.data.m_values[k]) << "values of channel " << k;
-            EXPECT_TRUE(got.data.m_times[k] == want.data.m_times[k]) << "times of channel " << k;
-        }
-        EXPECT_TRUE(got.data.m_subValues == want.data.m_subValues);
-        EXPECT_TRUE(got.data.m_subTimes == want.data.m_subTimes);
-        EXPECT_EQ(got.data.m_lastTime, want.data.m_lastTime);
-        EXPECT_EQ(got.data.m_firstLoadedTime, want.data.m_firstLoadedTime);
-        EXPECT_EQ(got.data.m_lastLoadedTime, want.data.m_lastLoadedTime);
+        ExpectSameData(got.data, want.data);
 
         // The figures of the intact records.
         const Figures g = FiguresOf(got.data), w = FiguresOf(want.data);
@@ -295,5 +313,45 @@ INSTANTIATE_TEST_SUITE_P(Texts, DamagedCopies, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return i.param == 1 ? std::string("OfWidthW") : std::string("LongerThanW");
                          });
+
+// A long stretch of record heads with false text counts (a badly damaged or a
+// hostile file) before the readings: the stretch is one damaged record, every
+// reading after it is loaded, and the scan lets the event loop run while the
+// reader searches the stretch, a bounded part per read.
+TEST(DamagedStretch, ReadingsAfterFalseHeadsAreLoadedAndTheScanYields) {
+    TempDir dir;
+    std::vector<Reading> readings = Readings();
+    readings.resize(100);
+    const std::string referencePath = dir.file("Studio1_2015-04-02_10-00-01.ldf");
+    ASSERT_NO_FATAL_FAILURE(WriteProtocolFile(referencePath, readings, 1));
+    const std::string reference = ReadFileBytes(referencePath);
+    size_t dataStart = 0;
+    {
+        DataLogFile f;
+        ASSERT_TRUE(f.Open(W(referencePath), 1));
+        ASSERT_EQ(f.ReadHeader(), LOG_OK);
+        dataStart = f.m_dataStart;
+    }
+    const size_t kHeads = 40000;  // 440,000 bytes: several search steps
+    const std::string heads = ldf::FalseHeads(kHeads, kWidth, DataLogFile::kMaxTextBytes);
+    std::string bytes = reference.substr(0, dataStart) + heads + reference.substr(dataStart);
+    const uint32_t counted = kHeads + 100;  // as if every head had been a counted record
+    for (int b = 0; b < 4; ++b) bytes[b] = static_cast<char>((counted >> (8 * b)) & 0xFF);
+    const std::string damagedPath = dir.file("Studio1_2015-04-02_10-00-00.ldf");
+    ASSERT_TRUE(WriteFileBytes(damagedPath, bytes));
+
+    int yields = 0;
+    Loaded got, want;
+    ASSERT_NO_FATAL_FAILURE(Load(damagedPath, got, ScanYield{[&yields] { ++yields; }, std::chrono::milliseconds(0)}));
+    ASSERT_NO_FATAL_FAILURE(Load(referencePath, want));
+    ASSERT_EQ(want.data.m_count, 100u);
+    EXPECT_EQ(got.result.recordsRead, 100u);
+    EXPECT_EQ(got.result.skippedRecords, 1u);
+    EXPECT_EQ(got.result.readError, LOG_END_OF_FILE);  // fewer records than the header counts
+    ExpectSameData(got.data, want.data);
+    // No read call searches more than a step of the stretch, and the scan yields
+    // after each of them.
+    EXPECT_GE(yields, static_cast<int>(heads.size() / DataLogFile::kSearchStep));
+}
 
 }  // namespace

@@ -27,6 +27,26 @@ inline int RecordWidth(const std::vector<uint8_t>& types, int k) {
     return w + k * static_cast<int>(types.size()) - 1;
 }
 
+// Record heads without texts: time fields in range and false text counts, drawn
+// from width + 1 .. maxCount, as a badly damaged or hostile file holds them. A
+// count may lead onto another head or run past the end of the file.
+inline std::string FalseHeads(size_t count, int width, uint32_t maxCount, uint32_t seed = 1946) {
+    std::string b;
+    b.reserve(count * 11);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        U8(b, static_cast<uint8_t>(next() % 24));
+        U8(b, static_cast<uint8_t>(next() % 60));
+        U8(b, static_cast<uint8_t>(next() % 60));
+        U32(b, next() % 1000);
+        U32(b, static_cast<uint32_t>(width) + 1 + next() % (maxCount - static_cast<uint32_t>(width)));
+    }
+    return b;
+}
+
 struct File {
     std::string name = "Studio1";
     uint8_t mode = 0, sender = 0, integration = 0, k = 1;
