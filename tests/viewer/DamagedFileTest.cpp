@@ -128,6 +128,16 @@ void ExpectSameData(const CurveListData& got, const CurveListData& want) {
 }
 
 // Where the records of the intact file start (every record has its own length).
+// Where a protocol file's records begin, and whether its size is that of its
+// counted records of the header's width.
+void ReadLayout(const std::string& path, size_t& dataStart, bool* complete = nullptr) {
+    DataLogFile f;
+    ASSERT_TRUE(f.Open(W(path), 1));
+    ASSERT_EQ(f.ReadHeader(), LOG_OK);
+    dataStart = f.m_dataStart;
+    if (complete) *complete = f.IsComplete();
+}
+
 std::vector<size_t> RecordOffsets(const std::string& bytes, size_t dataStart) {
     std::vector<size_t> at;
     for (size_t p = dataStart; p + 11 <= bytes.size();) {
@@ -250,13 +260,9 @@ TEST_P(DamagedCopies, DamagedRecordsAreLeftOutAndCounted) {
     ASSERT_NO_FATAL_FAILURE(WriteProtocolFile(intactPath, readings, decimals));
     const std::string intact = ReadFileBytes(intactPath);
     size_t dataStart = 0;
-    {
-        DataLogFile f;
-        ASSERT_TRUE(f.Open(W(intactPath), 1));
-        ASSERT_EQ(f.ReadHeader(), LOG_OK);
-        dataStart = f.m_dataStart;
-        EXPECT_EQ(f.IsComplete(), decimals == 1);
-    }
+    bool complete = false;
+    ASSERT_NO_FATAL_FAILURE(ReadLayout(intactPath, dataStart, &complete));
+    EXPECT_EQ(complete, decimals == 1);
     const std::vector<size_t> at = RecordOffsets(intact, dataStart);
     ASSERT_EQ(at.size(), kRecords);
 
@@ -326,12 +332,7 @@ TEST(DamagedStretch, ReadingsAfterFalseHeadsAreLoadedAndTheScanYields) {
     ASSERT_NO_FATAL_FAILURE(WriteProtocolFile(referencePath, readings, 1));
     const std::string reference = ReadFileBytes(referencePath);
     size_t dataStart = 0;
-    {
-        DataLogFile f;
-        ASSERT_TRUE(f.Open(W(referencePath), 1));
-        ASSERT_EQ(f.ReadHeader(), LOG_OK);
-        dataStart = f.m_dataStart;
-    }
+    ASSERT_NO_FATAL_FAILURE(ReadLayout(referencePath, dataStart));
     const size_t kHeads = 40000;  // 440,000 bytes: several search steps
     const std::string heads = ldf::FalseHeads(kHeads, kWidth, DataLogFile::kMaxTextBytes);
     std::string bytes = reference.substr(0, dataStart) + heads + reference.substr(dataStart);
