@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../viewer/LdfBytes.h"
+#include "LdfBytes.h"
 #include "TestSupport.h"
 
 using testsupport::ReadFileBytes;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../viewer/LdfBytes.h"
+#include "LdfBytes.h"
 #include "DataLogFile.h"
 #include "LogScan.h"
 #include "Mutator.h"
